@@ -1,0 +1,30 @@
+# Flags shared by the project's own targets (not by the libraries it builds
+# from source, such as GoogleTest).
+
+add_library(scanline50_warnings INTERFACE)
+target_compile_options(scanline50_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+    $<$<BOOL:${SCANLINE50_WERROR}>:-Werror>)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+    set(SCANLINE50_X86_32 ON)
+endif()
+
+# SSE2 is the x86-64 baseline; on 32-bit x86 the SSE2 build asks for it.
+if(SCANLINE50_X86_32 AND NOT SCANLINE50_SCALAR_ONLY)
+    add_compile_options(-msse2)
+endif()
+
+if(SCANLINE50_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# What the module's own code is built with: no runtime support of any kind,
+# and, on 32-bit x86, no trust in the caller's stack alignment (Windows
+# promises only 4 bytes), so any aligned spill realigns the stack first.
+add_library(scanline50_module_code INTERFACE)
+target_compile_options(scanline50_module_code INTERFACE
+    -fno-exceptions -fno-rtti -fno-stack-protector -fno-threadsafe-statics
+    $<$<BOOL:${SCANLINE50_X86_32}>:-mincoming-stack-boundary=2>)
+target_link_libraries(scanline50_module_code INTERFACE scanline50_warnings)
