@@ -26,5 +26,8 @@ endif()
 add_library(scanline50_module_code INTERFACE)
 target_compile_options(scanline50_module_code INTERFACE
     -fno-exceptions -fno-rtti -fno-stack-protector -fno-threadsafe-statics
-    $<$<BOOL:${SCANLINE50_X86_32}>:-mincoming-stack-boundary=2>)
+    $<$<BOOL:${SCANLINE50_X86_32}>:-mincoming-stack-boundary=2>
+    # DWARF unwind tables on 32-bit Windows would need a runtime to register
+    # them; without one they are dead weight.
+    $<$<AND:$<BOOL:${WIN32}>,$<BOOL:${SCANLINE50_X86_32}>>:-fno-asynchronous-unwind-tables>)
 target_link_libraries(scanline50_module_code INTERFACE scanline50_warnings)

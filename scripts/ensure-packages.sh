@@ -1,0 +1,39 @@
+# Sourced by build.sh and test.sh: installs whichever of the Debian packages
+# named in "$@" are missing (as root with apt-get, else through sudo), or
+# prints the exact command and stops.
+ensure_packages() {
+    missing=""
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $package"
+        fi
+    done
+    [ -z "$missing" ] && return 0
+
+    needs_i386=""
+    case "$missing" in *:i386*)
+        dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=yes ;;
+    esac
+    steps="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y$missing"
+    [ -n "$needs_i386" ] && steps="dpkg --add-architecture i386 && $steps"
+
+    if [ "$(id -u)" -eq 0 ]; then
+        run=""
+    elif command -v sudo >/dev/null 2>&1; then
+        run="sudo"
+    else
+        echo "Missing packages:$missing" >&2
+        echo "Install them as root with:" >&2
+        echo "  $steps" >&2
+        exit 1
+    fi
+    echo "Installing:$missing"
+    [ -n "$needs_i386" ] && $run dpkg --add-architecture i386
+    $run apt-get update -qq
+    $run env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+}
+
+BUILD_PACKAGES="cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64
+    googletest libbenchmark-dev libbenchmark-dev:i386"
+TEST_PACKAGES="$BUILD_PACKAGES wine wine32:i386 wine64 python3 python3-pefile python3-pyelftools
+    clang libclang-rt-14-dev"

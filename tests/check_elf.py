@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""Checks a built Linux module with a real ELF parser: its class and machine,
+that GetInterface is its only export, that it needs no other library, and
+that it keeps its stack and relocated data out of reach of writes and
+execution."""
+
+import argparse
+import sys
+
+from elftools.elf.dynamic import DynamicSection
+from elftools.elf.elffile import ELFFile
+
+MACHINES = {32: "EM_386", 64: "EM_X86_64"}
+
+
+def check(path, bits):
+    failures = []
+
+    def expect(ok, what):
+        if not ok:
+            failures.append(what)
+
+    with open(path, "rb") as f:
+        elf = ELFFile(f)
+        expect(elf.elfclass == bits, f"ELF class is {elf.elfclass}")
+        expect(elf["e_machine"] == MACHINES[bits], f"machine is {elf['e_machine']}")
+        expect(elf["e_type"] == "ET_DYN", f"type is {elf['e_type']}")
+
+        dynsym = elf.get_section_by_name(".dynsym")
+        exported = sorted(
+            s.name for s in dynsym.iter_symbols()
+            if s["st_shndx"] != "SHN_UNDEF" and s.name
+            and s["st_info"]["bind"] in ("STB_GLOBAL", "STB_WEAK"))
+        expect(exported == ["GetInterface"], f"exports {exported}")
+        undefined = sorted(s.name for s in dynsym.iter_symbols() if s["st_shndx"] == "SHN_UNDEF" and s.name)
+        expect(not undefined, f"refers to {undefined}")
+
+        dynamic = next(s for s in elf.iter_sections() if isinstance(s, DynamicSection))
+        tags = [t.entry.d_tag for t in dynamic.iter_tags()]
+        needed = [t.needed for t in dynamic.iter_tags() if t.entry.d_tag == "DT_NEEDED"]
+        expect(not needed, f"needs {needed}")
+        expect("DT_TEXTREL" not in tags, "has text relocations")
+        expect("DT_BIND_NOW" in tags or any(
+            t.entry.d_tag == "DT_FLAGS" and t.entry.d_val & 0x8 for t in dynamic.iter_tags()),
+            "not linked with -z now")
+
+        segments = {s["p_type"]: s for s in elf.iter_segments()}
+        stack = segments.get("PT_GNU_STACK")
+        expect(stack is not None and not stack["p_flags"] & 0x1, "stack is executable")
+        expect("PT_GNU_RELRO" in segments, "no read-only relocations")
+        for s in elf.iter_segments():
+            if s["p_type"] == "PT_LOAD":
+                expect((s["p_flags"] & 0x3) != 0x3, "a segment is writable and executable")
+
+    for failure in failures:
+        print(f"{path}: {failure}")
+    print(f"{path}: {'FAILED' if failures else 'all ELF checks passed'}")
+    return not failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("module")
+    parser.add_argument("--bits", type=int, choices=sorted(MACHINES), required=True)
+    args = parser.parse_args()
+    sys.exit(0 if check(args.module, args.bits) else 1)
+
+
+if __name__ == "__main__":
+    main()
