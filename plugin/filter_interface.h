@@ -97,23 +97,32 @@ typedef void(FILTER_CALL *CloseFn)(void);
  * The strings are static NUL-terminated constants owned by the module.
  */
 typedef struct FilterInterface {
-    uint32_t InterfaceWord;   /* FILTER_INTERFACE_WORD                        */
-    const char *Name;         /* display name, GB2312 (code page 936), 19 bytes
-                                 with the NUL: "50% " and seven characters    */
-    const char *Author;       /* ASCII, the author's name                    */
-    const char *Url;          /* ASCII, the address of the author's web page */
-    int32_t ValueA;           /* FILTER_VALUE_A                               */
-    int32_t ValueB;           /* FILTER_VALUE_B                               */
-    SetFormatFn SetFormat;    /* host calls it to choose the pixel layout     */
-    OutputSizeFn OutputWidth; /* host calls it with the source width          */
-    OutputSizeFn OutputHeight;/* host calls it with the source height         */
-    BlitFn Blit;              /* host calls it once per frame                 */
-    uint32_t Reserved1;       /* 0                                            */
-    CloseFn Close;            /* host may call it; does nothing               */
-    uint32_t Reserved2;       /* 0                                            */
-    uint32_t Reserved3;       /* 0                                            */
-    uint32_t Reserved4;       /* 0                                            */
-    uint32_t Reserved5;       /* 0                                            */
+    /* FILTER_INTERFACE_WORD, checked by the host if at all. */
+    uint32_t InterfaceWord;
+    /* Display name, owned by the module: the 19 GB2312 (code page 936) bytes
+       of "50% " and seven characters, NUL included.  Never converted. */
+    const char *Name;
+    /* The author's name, ASCII, owned by the module. */
+    const char *Author;
+    /* The address of the author's web page, ASCII, owned by the module. */
+    const char *Url;
+    /* FILTER_VALUE_A and FILTER_VALUE_B; their meaning is the host's. */
+    int32_t ValueA;
+    int32_t ValueB;
+    /* The host calls these; the module keeps no pointer it is given. */
+    SetFormatFn SetFormat;
+    OutputSizeFn OutputWidth;
+    OutputSizeFn OutputHeight;
+    BlitFn Blit;
+    /* 0. */
+    uint32_t Reserved1;
+    /* The host may call it; it does nothing. */
+    CloseFn Close;
+    /* 0. */
+    uint32_t Reserved2;
+    uint32_t Reserved3;
+    uint32_t Reserved4;
+    uint32_t Reserved5;
 } FilterInterface;
 
 /*

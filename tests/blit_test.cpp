@@ -27,7 +27,9 @@ struct Frames {
         if (h() == 0) return 0;
         return (h() - 1) * static_cast<size_t>(std::abs(srcPitch)) + w();
     }
-    size_t dstBytes() const { return h() == 0 ? 0 : (2 * h() - 1) * size_t(dstPitch & ~1u) + 4 * w(); }
+    size_t dstBytes() const {
+        return h() == 0 ? 0 : (2 * h() - 1) * size_t(dstPitch & ~1u) + 4 * w();
+    }
     // Line 0 of a bottom-up source is the last line in memory.
     const uint16_t *firstLine(const GuardedBuffer &src) const {
         return src.pixels() + (srcPitch < 0 ? (h() - 1) * size_t(-srcPitch) : 0);
@@ -36,11 +38,13 @@ struct Frames {
 
 void Fill(const GuardedBuffer &buffer, uint32_t seed) {
     std::mt19937 random(seed);
-    for (size_t i = 0; i < buffer.size() / 2; ++i) buffer.pixels()[i] = uint16_t(random());
+    for (size_t i = 0; i < buffer.size() / 2; ++i)
+        buffer.pixels()[i] = uint16_t(random());
 }
 
 void FillUntouched(const GuardedBuffer &buffer) {
-    for (size_t i = 0; i < buffer.size() / 2; ++i) buffer.pixels()[i] = kUntouched;
+    for (size_t i = 0; i < buffer.size() / 2; ++i)
+        buffer.pixels()[i] = kUntouched;
 }
 
 std::vector<uint16_t> Pixels(const GuardedBuffer &buffer) {
@@ -67,21 +71,20 @@ TEST_P(BlitGeometry, MatchesPlainBlit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pitches, BlitGeometry,
-    testing::Combine(
-        testing::Values(Frames{5, 3, 5, 20},         // tight
-                        Frames{5, 3, 9, 20},         // wider source
-                        Frames{5, 3, 5, 28},         // wider destination
-                        Frames{5, 3, 5, 23},         // odd: moves 22 bytes
-                        Frames{5, 3, 5, 21},         // odd: moves 20, tight
-                        Frames{5, 3, -5, 20},        // bottom-up source
-                        Frames{5, 3, 0, 20},         // every line the same
-                        Frames{5, 3, 5, 12},         // rows overlap
-                        Frames{8, 2, 8, 2},          // rows overlap almost whole
-                        Frames{4, 3, 4, 1},          // every row at the same place
-                        Frames{0x10005, 0x20003, 5, 20}, // high bits ignored
-                        Frames{17, 5, 20, 70}, Frames{33, 4, 33, 133}, Frames{320, 4, 320, 1280},
-                        Frames{0xFFFF, 1, 0xFFFF, 0x3FFFC}),
-        testing::Values(uint16_t(0), Mask555, Mask565)));
+    testing::Combine(testing::Values(Frames{5, 3, 5, 20},             // tight
+                                     Frames{5, 3, 9, 20},             // wider source
+                                     Frames{5, 3, 5, 28},             // wider destination
+                                     Frames{5, 3, 5, 23},             // odd: moves 22 bytes
+                                     Frames{5, 3, 5, 21},             // odd: moves 20, tight
+                                     Frames{5, 3, -5, 20},            // bottom-up source
+                                     Frames{5, 3, 0, 20},             // every line the same
+                                     Frames{5, 3, 5, 12},             // rows overlap
+                                     Frames{8, 2, 8, 2},              // rows overlap almost whole
+                                     Frames{4, 3, 4, 1},              // every row at the same place
+                                     Frames{0x10005, 0x20003, 5, 20}, // high bits ignored
+                                     Frames{17, 5, 20, 70}, Frames{33, 4, 33, 133},
+                                     Frames{320, 4, 320, 1280}, Frames{0xFFFF, 1, 0xFFFF, 0x3FFFC}),
+                     testing::Values(uint16_t(0), Mask555, Mask565)));
 
 TEST(Blit, WorkedExample) {
     const uint16_t a1 = 0x1234, a2 = 0xFFFF, a3 = 0x0821, b1 = 0x8001, b2 = 0x7BEF, b3 = 0x0042;
@@ -94,10 +97,8 @@ TEST(Blit, WorkedExample) {
     Blit(3, 2, src.pixels(), 3, dst.pixels(), 12);
     const auto half = [](uint16_t p) { return Half(p, Mask565); };
     const std::vector<uint16_t> rows = {
-        half(a1), half(a1), half(a2), half(a2), half(a3), half(a3),
-        a1,       a1,       a2,       a2,       a3,       a3,
-        half(b1), half(b1), half(b2), half(b2), half(b3), half(b3),
-        b1,       b1,       b2,       b2,       b3,       b3,
+        half(a1), half(a1), half(a2), half(a2), half(a3), half(a3), a1, a1, a2, a2, a3, a3,
+        half(b1), half(b1), half(b2), half(b2), half(b3), half(b3), b1, b1, b2, b2, b3, b3,
     };
     EXPECT_EQ(Pixels(dst), rows);
 }
@@ -161,7 +162,6 @@ TEST_P(OutputSize, IsTwiceTheLow16Bits) {
 INSTANTIATE_TEST_SUITE_P(Sizes, OutputSize,
                          testing::Values(SizeCase{0, 0}, SizeCase{1, 2}, SizeCase{320, 640},
                                          SizeCase{0xFFFF, 0x1FFFE}, SizeCase{0x10000, 0},
-                                         SizeCase{0x12340001, 2},
-                                         SizeCase{0xFFFFFFFFu, 0x1FFFE}));
+                                         SizeCase{0x12340001, 2}, SizeCase{0xFFFFFFFFu, 0x1FFFE}));
 
 } // namespace

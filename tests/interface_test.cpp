@@ -22,7 +22,7 @@ namespace {
 std::string gModulePath;
 
 class Module : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(module_.loaded()) << "cannot load " << gModulePath;
         getInterface_ = reinterpret_cast<GetInterfaceFn>(module_.symbol(FILTER_GET_INTERFACE_NAME));
@@ -55,19 +55,23 @@ std::vector<unsigned char> Word(uint32_t v) {
 TEST_F(Module, RecordHoldsTheConstantWordsAndZeroSlots) {
     EXPECT_EQ(sizeof(FilterInterface), FilterInterfaceSizeInC());
     if (sizeof(void *) == 4) EXPECT_EQ(sizeof(FilterInterface), 64u);
-    const auto at = [&](size_t offset) { return Bytes(reinterpret_cast<char *>(record_) + offset, 4); };
+    const auto at = [&](size_t offset) {
+        return Bytes(reinterpret_cast<char *>(record_) + offset, 4);
+    };
     EXPECT_EQ(at(offsetof(FilterInterface, InterfaceWord)),
               (std::vector<unsigned char>{0x00, 0x01, 0x01, 0x00}));
     EXPECT_EQ(at(offsetof(FilterInterface, ValueA)), Word(1));
     EXPECT_EQ(at(offsetof(FilterInterface, ValueB)), Word(1));
-    for (size_t offset : {offsetof(FilterInterface, Reserved1), offsetof(FilterInterface, Reserved2),
-                          offsetof(FilterInterface, Reserved3), offsetof(FilterInterface, Reserved4),
-                          offsetof(FilterInterface, Reserved5)}) {
+    for (size_t offset :
+         {offsetof(FilterInterface, Reserved1), offsetof(FilterInterface, Reserved2),
+          offsetof(FilterInterface, Reserved3), offsetof(FilterInterface, Reserved4),
+          offsetof(FilterInterface, Reserved5)}) {
         EXPECT_EQ(at(offset), Word(0)) << "slot at offset " << offset;
     }
     for (const void *slot :
          {static_cast<const void *>(record_->Name), static_cast<const void *>(record_->Author),
-          static_cast<const void *>(record_->Url), reinterpret_cast<const void *>(record_->SetFormat),
+          static_cast<const void *>(record_->Url),
+          reinterpret_cast<const void *>(record_->SetFormat),
           reinterpret_cast<const void *>(record_->OutputWidth),
           reinterpret_cast<const void *>(record_->OutputHeight),
           reinterpret_cast<const void *>(record_->Blit),
@@ -79,7 +83,9 @@ TEST_F(Module, RecordHoldsTheConstantWordsAndZeroSlots) {
 TEST_F(Module, RecordIsExactlyTheDocumentedBytes) {
     if (sizeof(void *) != 4) GTEST_SKIP() << "the 64-byte layout is the 32-bit one";
     std::vector<unsigned char> expected;
-    const auto add = [&](std::vector<unsigned char> w) { expected.insert(expected.end(), w.begin(), w.end()); };
+    const auto add = [&](std::vector<unsigned char> w) {
+        expected.insert(expected.end(), w.begin(), w.end());
+    };
     const auto address = [](const void *p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); };
     add({0x00, 0x01, 0x01, 0x00});
     add(Word(address(record_->Name)));
@@ -93,7 +99,8 @@ TEST_F(Module, RecordIsExactlyTheDocumentedBytes) {
     add(Word(address(reinterpret_cast<const void *>(record_->Blit))));
     add(Word(0));
     add(Word(address(reinterpret_cast<const void *>(record_->Close))));
-    for (int i = 0; i < 4; ++i) add(Word(0));
+    for (int i = 0; i < 4; ++i)
+        add(Word(0));
     ASSERT_EQ(expected.size(), 64u);
     EXPECT_EQ(Bytes(record_, 64), expected);
 }
@@ -112,7 +119,8 @@ TEST_F(Module, AuthorAndUrlAreTheBuildSettings) {
 }
 
 TEST_F(Module, GetInterfaceReturnsTheSameRecordEveryTime) {
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(getInterface_(), record_);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(getInterface_(), record_);
 #ifdef _WIN32
     const auto byOrdinal =
         reinterpret_cast<GetInterfaceFn>(module_.symbolByOrdinal(FILTER_GET_INTERFACE_ORDINAL));
@@ -148,10 +156,9 @@ TEST_F(Module, BlitTakesItsArgumentsInOrder) {
     std::memset(dst, 0xAA, sizeof dst);
     record_->SetFormat(0, FILTER_FORMAT_565);
     record_->Blit(0x10001, 0x20002, src, 3, dst, 11); // 1 x 2, rows 10 bytes apart
-    const std::vector<uint16_t> expected = {0x0842, 0x0842, 0xAAAA, 0xAAAA, 0xAAAA,
-                                            0x1084, 0x1084, 0xAAAA, 0xAAAA, 0xAAAA,
-                                            0x0000, 0x0000, 0xAAAA, 0xAAAA, 0xAAAA,
-                                            0x0001, 0x0001, 0xAAAA, 0xAAAA, 0xAAAA};
+    const std::vector<uint16_t> expected = {0x0842, 0x0842, 0xAAAA, 0xAAAA, 0xAAAA, 0x1084, 0x1084,
+                                            0xAAAA, 0xAAAA, 0xAAAA, 0x0000, 0x0000, 0xAAAA, 0xAAAA,
+                                            0xAAAA, 0x0001, 0x0001, 0xAAAA, 0xAAAA, 0xAAAA};
     EXPECT_EQ(std::vector<uint16_t>(dst, dst + 20), expected);
 }
 
@@ -175,7 +182,8 @@ DWORD WINAPI ThreadThatCallsTheFilter(LPVOID parameter) {
 }
 
 TEST_F(Module, EntryPointAnswersEveryNotificationWithSuccess) {
-    for (DWORD reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH}) {
+    for (DWORD reason :
+         {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH}) {
         EXPECT_TRUE(module_.callEntryPoint(reason)) << "reason " << reason;
     }
     // A thread started and ended while the module is loaded sends it the
@@ -222,7 +230,8 @@ uint32_t Arg(const void *p) { return uint32_t(reinterpret_cast<uintptr_t>(p)); }
 TEST_F(Module, EntriesWorkOnAStackAlignedToOnlyFourBytes) {
     constexpr int w = 67, h = 3; // wide enough for the vector rows and their tails
     std::vector<uint16_t> src(w * h);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = uint16_t(i * 2654435761u >> 7);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = uint16_t(i * 2654435761u >> 7);
     std::vector<uint16_t> expected(4 * w * h), dst(4 * w * h);
     record_->SetFormat(0, FILTER_FORMAT_555);
     record_->Blit(w, h, src.data(), w, expected.data(), 4 * w);

@@ -18,7 +18,8 @@ std::vector<uint16_t> HalveThroughBlit(const std::vector<HalfCase> &cases) {
     const size_t w = cases.size();
     GuardedBuffer src(w * 2);
     GuardedBuffer dst(w * 8);
-    for (size_t j = 0; j < w; ++j) src.pixels()[j] = cases[j].pixel;
+    for (size_t j = 0; j < w; ++j)
+        src.pixels()[j] = cases[j].pixel;
     Blit(static_cast<uint32_t>(w), 1, src.pixels(), static_cast<int32_t>(w), dst.pixels(),
          static_cast<uint32_t>(w * 4));
     std::vector<uint16_t> halves;
@@ -41,23 +42,38 @@ void ExpectHalves(uint32_t flag, const std::vector<HalfCase> &cases) {
 
 TEST(HalvingRule, Layout565) {
     ExpectHalves(FILTER_FORMAT_565, {
-        {0xFFFF, 0x7BEF}, // every field at its maximum
-        {0xF800, 0x7800}, {0x07E0, 0x03E0}, {0x001F, 0x000F},
-        {0x0800, 0x0000}, {0x0020, 0x0000}, {0x0001, 0x0000}, // a field of 1
-        {0x0821, 0x0000},                                   // every field 1
-        {0x0840, 0x0020}, {0x1001, 0x0800}, {0x0041, 0x0020}, // no carry down
-        {0x8000, 0x4000}, {0x0000, 0x0000},
-    });
+                                        {0xFFFF, 0x7BEF}, // every field at its maximum
+                                        {0xF800, 0x7800},
+                                        {0x07E0, 0x03E0},
+                                        {0x001F, 0x000F},
+                                        {0x0800, 0x0000},
+                                        {0x0020, 0x0000},
+                                        {0x0001, 0x0000}, // a field of 1
+                                        {0x0821, 0x0000}, // every field 1
+                                        {0x0840, 0x0020},
+                                        {0x1001, 0x0800},
+                                        {0x0041, 0x0020}, // no carry down
+                                        {0x8000, 0x4000},
+                                        {0x0000, 0x0000},
+                                    });
 }
 
 TEST(HalvingRule, Layout555) {
     ExpectHalves(FILTER_FORMAT_555, {
-        {0x7FFF, 0x3DEF}, {0xFFFF, 0x3DEF}, // bit 15 is in no field
-        {0x8000, 0x0000},
-        {0x7C00, 0x3C00}, {0x03E0, 0x01E0}, {0x001F, 0x000F},
-        {0x0400, 0x0000}, {0x0020, 0x0000}, {0x0001, 0x0000}, {0x0421, 0x0000},
-        {0x0440, 0x0020}, {0x0801, 0x0400}, {0x0041, 0x0020},
-    });
+                                        {0x7FFF, 0x3DEF},
+                                        {0xFFFF, 0x3DEF}, // bit 15 is in no field
+                                        {0x8000, 0x0000},
+                                        {0x7C00, 0x3C00},
+                                        {0x03E0, 0x01E0},
+                                        {0x001F, 0x000F},
+                                        {0x0400, 0x0000},
+                                        {0x0020, 0x0000},
+                                        {0x0001, 0x0000},
+                                        {0x0421, 0x0000},
+                                        {0x0440, 0x0020},
+                                        {0x0801, 0x0400},
+                                        {0x0041, 0x0020},
+                                    });
 }
 
 struct FormatCase {
@@ -80,8 +96,7 @@ TEST_P(SetFormatFlag, OnlyTheLowEightBitsOfTheFlagCount) {
 
 INSTANTIATE_TEST_SUITE_P(Flags, SetFormatFlag,
                          testing::Values(FormatCase{0, 1, Mask555}, FormatCase{0, 0, Mask565},
-                                         FormatCase{0, 256, Mask565},
-                                         FormatCase{0, 0x80, Mask555},
+                                         FormatCase{0, 256, Mask565}, FormatCase{0, 0x80, Mask555},
                                          FormatCase{0, 0x101, Mask555},
                                          FormatCase{0, 0xFFFFFF00u, Mask565},
                                          FormatCase{0xFFFFFFFFu, 0, Mask565},

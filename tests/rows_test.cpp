@@ -22,8 +22,10 @@ struct Rows {
 
 std::vector<int> Widths() {
     std::vector<int> widths;
-    for (int w = 0; w <= 40; ++w) widths.push_back(w);
-    for (int w : {63, 64, 65, 255, 256, 257, 1021, 0xFFFF}) widths.push_back(w);
+    for (int w = 0; w <= 40; ++w)
+        widths.push_back(w);
+    for (int w : {63, 64, 65, 255, 256, 257, 1021, 0xFFFF})
+        widths.push_back(w);
     return widths;
 }
 
@@ -40,7 +42,8 @@ TEST_P(FastRows, MatchScalarRowsAtEveryWidthAndAlignment) {
             GuardedBuffer src(2 * (n + size_t(slack)));
             GuardedBuffer fast(2 * (2 * n + size_t(slack)));
             GuardedBuffer scalar(2 * (2 * n + size_t(slack)));
-            for (size_t i = 0; i < src.size() / 2; ++i) src.pixels()[i] = uint16_t(random());
+            for (size_t i = 0; i < src.size() / 2; ++i)
+                src.pixels()[i] = uint16_t(random());
             const uint16_t *in = src.pixels();
             uint16_t *fastOut = fast.pixels();
             uint16_t *scalarOut = scalar.pixels();
@@ -62,7 +65,9 @@ TEST_P(FastRows, MatchScalarRowsAtEveryWidthAndAlignment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sse2, FastRows, testing::Values(Rows{"SSE2", HalfRow_SSE2, FullRow_SSE2}),
-                         [](const testing::TestParamInfo<Rows> &param) { return param.param.name; });
+                         [](const testing::TestParamInfo<Rows> &param) {
+                             return param.param.name;
+                         });
 
 } // namespace
 

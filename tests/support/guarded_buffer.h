@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 class GuardedBuffer {
-public:
+  public:
     explicit GuardedBuffer(size_t bytes);
     ~GuardedBuffer();
     GuardedBuffer(const GuardedBuffer &) = delete;
@@ -20,7 +20,7 @@ public:
     // An address inside the trailing guard page: any access to it faults.
     static unsigned char *NoAccess();
 
-private:
+  private:
     unsigned char *base_;
     size_t mapped_;
     unsigned char *data_;

@@ -5,7 +5,7 @@
 #include <string>
 
 class LoadedModule {
-public:
+  public:
     explicit LoadedModule(const std::string &path);
     ~LoadedModule();
     LoadedModule(const LoadedModule &) = delete;
@@ -24,6 +24,6 @@ public:
     bool callEntryPoint(unsigned long reason) const;
 #endif
 
-private:
+  private:
     void *handle_;
 };
