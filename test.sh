@@ -47,6 +47,11 @@ for preset in $PRESETS; do
     failed=$((failed + bad))
 done
 
+echo "==> format"
+if ! git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
+    broken="$broken format"
+fi
+
 echo
 if [ -n "$broken" ]; then
     echo "test.sh: could not build or run the suites of:$broken (logs in $LOG_DIR)"

@@ -15,4 +15,7 @@ void FullRow_C(const uint16_t *src, uint16_t *dst, int width);
 #define HAS_SSE2_ROWS 1
 void HalfRow_SSE2(const uint16_t *src, uint16_t *dst, int width, uint16_t mask);
 void FullRow_SSE2(const uint16_t *src, uint16_t *dst, int width);
+// The same with non-temporal stores: the caller fences once after the frame.
+void HalfRow_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width, uint16_t mask);
+void FullRow_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width);
 #endif

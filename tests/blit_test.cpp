@@ -83,7 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      Frames{4, 3, 4, 1},              // every row at the same place
                                      Frames{0x10005, 0x20003, 5, 20}, // high bits ignored
                                      Frames{17, 5, 20, 70}, Frames{33, 4, 33, 133},
-                                     Frames{320, 4, 320, 1280}, Frames{0xFFFF, 1, 0xFFFF, 0x3FFFC}),
+                                     Frames{320, 4, 320, 1280}, Frames{0xFFFF, 1, 0xFFFF, 0x3FFFC},
+                                     // Frames large enough to stream their stores past the
+                                     // caches: rows at every 2-byte phase, bottom-up, and
+                                     // overlapping rows, which must not stream.
+                                     Frames{2048, 1152, 2048, 8195}, Frames{2049, 1152, 2051, 8198},
+                                     Frames{2048, 1152, -2048, 8192},
+                                     Frames{2048, 1152, 2048, 8190}),
                      testing::Values(uint16_t(0), Mask555, Mask565)));
 
 TEST(Blit, WorkedExample) {

@@ -64,10 +64,11 @@ TEST_P(FastRows, MatchScalarRowsAtEveryWidthAndAlignment) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sse2, FastRows, testing::Values(Rows{"SSE2", HalfRow_SSE2, FullRow_SSE2}),
-                         [](const testing::TestParamInfo<Rows> &param) {
-                             return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sse2, FastRows,
+    testing::Values(Rows{"SSE2", HalfRow_SSE2, FullRow_SSE2},
+                    Rows{"SSE2_Stream", HalfRow_SSE2_Stream, FullRow_SSE2_Stream}),
+    [](const testing::TestParamInfo<Rows> &param) { return param.param.name; });
 
 } // namespace
 
