@@ -199,6 +199,12 @@ TEST_F(Module, EntryPointAnswersEveryNotificationWithSuccess) {
 #endif
 
 #if defined(__i386__)
+#ifdef __SSE__
+#define XMM_CLOBBERS , "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"
+#else
+#define XMM_CLOBBERS
+#endif
+
 // Calls a cdecl function with eight 32-bit argument slots while the stack
 // pointer sits `skew` bytes below a 16-byte boundary, as a host built for
 // Windows' 4-byte stack alignment may call it.
@@ -220,8 +226,7 @@ uint32_t CallWithSkewedStack(const void *fn, const uint32_t (&args)[8], uint32_t
                  "mov %%esi, %%esp"
                  : "=a"(result), "+c"(fn), "+d"(skew)
                  : "D"(args)
-                 : "esi", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6",
-                   "xmm7");
+                 : "esi", "memory", "cc" XMM_CLOBBERS);
     return result;
 }
 
