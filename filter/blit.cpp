@@ -5,18 +5,16 @@
 
 #ifdef HAS_SSE2_ROWS
 #include <emmintrin.h>
-#endif
 
-uint32_t FILTER_CALL OutputWidth(uint32_t width) { return 2 * (width & 0xFFFF); }
-
-uint32_t FILTER_CALL OutputHeight(uint32_t height) { return 2 * (height & 0xFFFF); }
-
-#ifdef HAS_SSE2_ROWS
 // Source pixels (8 output bytes each, so 18 MiB) from which a frame streams
 // its stores past the caches.  Below it, measured, the last frame's output is
 // still cached when the next comes and cached stores win.
 constexpr uint32_t kStreamPixels = 2048 * 1152;
 #endif
+
+uint32_t FILTER_CALL OutputWidth(uint32_t width) { return 2 * (width & 0xFFFF); }
+
+uint32_t FILTER_CALL OutputHeight(uint32_t height) { return 2 * (height & 0xFFFF); }
 
 void FILTER_CALL Blit(uint32_t width, uint32_t height, const uint16_t *src, int32_t srcPitch,
                       uint16_t *dst, uint32_t dstPitch) {
