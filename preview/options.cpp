@@ -1,0 +1,126 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+const char kUsage[] =
+    "Usage: scanline50-preview [OPTION]... IN.png -o OUT.png\n"
+    "       scanline50-preview [OPTION]... IN.png... -O FOLDER\n"
+    "Draws each PNG picture through the scanline50 filter, as a host does: packed\n"
+    "into 16-bit pixels, doubled in size, every other row at half brightness.\n"
+    "With no input, draws a built-in 320 x 240 test frame.\n"
+    "\n"
+    "  -o FILE               write the picture to FILE (one input, or none)\n"
+    "  -O FOLDER             write FOLDER/NAME.png for each input NAME.*\n"
+    "                        (FOLDER/test-frame.png with no input)\n"
+    "      --plugin PATH     load the filter from PATH (default: scanline50.so\n"
+    "                        beside this program)\n"
+    "      --format 565|555  pixel layout (default 565)\n"
+    "      --side-by-side    put the plain 2x enlargement left of the filtered one\n"
+    "      --progress        show progress even when stderr is not a terminal\n"
+    "      --max-megapixels N  refuse pictures of more than N million pixels\n"
+    "                        (default 64)\n"
+    "      --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "Exit status: 0 if every picture was written, 1 if any failed, 2 for a usage\n"
+    "error.\n";
+
+namespace {
+
+enum LongOnly { kPlugin = 256, kFormat, kSideBySide, kProgress, kMaxMegapixels, kHelp, kVersion };
+
+const option kLongOptions[] = {
+    {"plugin", required_argument, nullptr, kPlugin},
+    {"format", required_argument, nullptr, kFormat},
+    {"side-by-side", no_argument, nullptr, kSideBySide},
+    {"progress", no_argument, nullptr, kProgress},
+    {"max-megapixels", required_argument, nullptr, kMaxMegapixels},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as the user typed it, for a message.
+std::string OptionName(char **argv) {
+    if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt);
+    return argv[optind - 1];
+}
+
+bool ParseMegapixels(const char *text, double &value) {
+    char *end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(value) && value > 0;
+}
+
+} // namespace
+
+ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &error) {
+    opterr = 0; // the messages below say it in this program's words
+    optind = 1;
+    int option;
+    while ((option = getopt_long(argc, argv, ":o:O:", kLongOptions, nullptr)) != -1) {
+        switch (option) {
+        case 'o':
+            options.outputFile = optarg;
+            break;
+        case 'O':
+            options.outputFolder = optarg;
+            break;
+        case kPlugin:
+            options.plugin = optarg;
+            break;
+        case kFormat:
+            if (std::strcmp(optarg, "565") == 0) {
+                options.layout = PixelLayout::Rgb565;
+            } else if (std::strcmp(optarg, "555") == 0) {
+                options.layout = PixelLayout::Rgb555;
+            } else {
+                error = std::string("--format takes 565 or 555, not '") + optarg + "'";
+                return ParseOutcome::UsageError;
+            }
+            break;
+        case kSideBySide:
+            options.sideBySide = true;
+            break;
+        case kProgress:
+            options.progress = true;
+            break;
+        case kMaxMegapixels:
+            if (!ParseMegapixels(optarg, options.maxMegapixels)) {
+                error =
+                    std::string("--max-megapixels takes a number above 0, not '") + optarg + "'";
+                return ParseOutcome::UsageError;
+            }
+            break;
+        case kHelp:
+            return ParseOutcome::Help;
+        case kVersion:
+            return ParseOutcome::Version;
+        case ':':
+            error = "option '" + OptionName(argv) + "' needs a value";
+            return ParseOutcome::UsageError;
+        default:
+            error = "unknown option '" + OptionName(argv) + "'";
+            return ParseOutcome::UsageError;
+        }
+    }
+    options.inputs.assign(argv + optind, argv + argc);
+
+    if (!options.outputFile.empty() && !options.outputFolder.empty()) {
+        error = "-o and -O do not go together";
+        return ParseOutcome::UsageError;
+    }
+    if (options.outputFile.empty() && options.outputFolder.empty()) {
+        error = "say where to write: -o FILE or -O FOLDER";
+        return ParseOutcome::UsageError;
+    }
+    if (!options.outputFile.empty() && options.inputs.size() > 1) {
+        error = "-o takes one input; use -O FOLDER for several";
+        return ParseOutcome::UsageError;
+    }
+    return ParseOutcome::Run;
+}

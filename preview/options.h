@@ -1,0 +1,25 @@
+// The command line.
+#pragma once
+
+#include "frame16.h"
+
+#include <string>
+#include <vector>
+
+struct Options {
+    std::vector<std::string> inputs; // none: the built-in test frame
+    std::string outputFile;          // -o, for one input or none
+    std::string outputFolder;        // -O
+    std::string plugin;              // empty: the module beside the program
+    PixelLayout layout = PixelLayout::Rgb565;
+    bool sideBySide = false;
+    bool progress = false;
+    double maxMegapixels = 64;
+};
+
+enum class ParseOutcome { Run, Help, Version, UsageError };
+
+// Fills `options`; on UsageError, `error` says what is wrong.
+ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &error);
+
+extern const char kUsage[];

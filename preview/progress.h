@@ -1,0 +1,24 @@
+// What the user sees on stderr: a counter with the current file, redrawn in
+// place on a terminal, and one line per error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class Progress {
+  public:
+    // Shows the counter on a terminal, or as plain lines when `forced`.
+    explicit Progress(bool forced);
+    ~Progress(); // clears the counter
+
+    void Start(size_t index, size_t count, const std::string &name);
+    // One line: "scanline50-preview: SUBJECT: REASON".
+    void Error(const std::string &subject, const std::string &reason);
+
+  private:
+    void ClearLine();
+
+    bool terminal_;
+    bool shown_;
+    bool lineDrawn_ = false;
+};
