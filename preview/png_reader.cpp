@@ -81,6 +81,10 @@ bool PngReader::ReadHeader(std::string &error) {
     png_set_sig_bytes(png_, kSignatureBytes);
     // The caller judges the size, with its own limits and its own words.
     png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // Only the image chunks and tRNS count here; the others (text, colour
+    // profiles, gamma) are skipped unread.  Read, a few bytes announcing a
+    // 2 GiB text chunk would have libpng allocate 2 GiB for it.
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     if (!Guarded([this] { png_read_info(png_, info_); })) return Fail(error);
     width_ = png_get_image_width(png_, info_);
     height_ = png_get_image_height(png_, info_);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the fuzzer's seeds into fuzz/corpus (input layout: blit_fuzzer.cpp)."""
+"""Writes the fuzzer's seeds into fuzz/blit_corpus (input layout: blit_fuzzer.cpp)."""
 import pathlib
 import struct
 
@@ -41,7 +41,7 @@ SEEDS = {
                   ramp[:4]),
 }
 
-corpus = pathlib.Path(__file__).resolve().parent / "corpus"
+corpus = pathlib.Path(__file__).resolve().parent / "blit_corpus"
 corpus.mkdir(exist_ok=True)
 for name, data in SEEDS.items():
     (corpus / name).write_bytes(data)
