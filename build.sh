@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the four modules: ./build.sh
+# Builds the four modules and draws the built-in test frame through the
+# x86-64 one: ./build.sh
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
 set -eu
 cd "$(dirname "$0")"
@@ -26,3 +27,13 @@ for module in build/win32/scanline50.dll build/win64/scanline50.dll \
               build/linux64/scanline50.so build/linux32/scanline50.so; do
     printf '  %-30s %6d bytes\n' "$module" "$(wc -c < "$module")"
 done
+
+# The built-in test frame drawn through the native module by the preview tool,
+# which loads it by path as a host does.
+mkdir -p build/demo
+build/linux64/scanline50-preview -o build/demo/scanlines.png
+build/linux64/scanline50-preview --side-by-side -o build/demo/compare.png
+echo
+echo "The test frame through build/linux64/scanline50.so:"
+echo "  build/demo/scanlines.png   filtered, 640 x 480"
+echo "  build/demo/compare.png     plain 2x enlargement left, filtered right"
