@@ -2,12 +2,12 @@
 // by path as any host loads it, so that the filter can be seen on one's own
 // screenshots before it is installed.
 #include "atomic_file.h"
+#include "console.h"
 #include "host_filter.h"
 #include "options.h"
 #include "plugin_module.h"
 #include "png_reader.h"
 #include "png_writer.h"
-#include "progress.h"
 #include "test_frame.h"
 
 #include <sys/stat.h>
@@ -120,7 +120,7 @@ bool WritePicture(const std::string &path, const Options &options, const Frame16
 
 // Draws one input (or the test frame, for an empty name) to `output`.
 bool Preview(const std::string &input, const std::string &output, const Options &options,
-             const FilterInterface &filter, Progress &progress) {
+             const FilterInterface &filter, Console &console) {
     const std::string subject = input.empty() ? "test frame" : input;
     std::string error;
     Frame16 source, filtered;
@@ -128,20 +128,20 @@ bool Preview(const std::string &input, const std::string &output, const Options 
         if (input.empty()) {
             source = TestFrame(options.layout);
         } else if (!LoadPicture(input, options, source, error)) {
-            progress.Error(input, error);
+            console.Error(input, error);
             return false;
         }
         if (!FilterFrame(filter, options.layout, source, filtered, error)) {
-            progress.Error(subject, error);
+            console.Error(subject, error);
             return false;
         }
     } catch (const std::bad_alloc &) {
-        progress.Error(subject, "not enough memory for a " +
-                                    Dimensions(source.width, source.height) + " image");
+        console.Error(subject, "not enough memory for a " +
+                                   Dimensions(source.width, source.height) + " image");
         return false;
     }
     if (!WritePicture(output, options, source, filtered, error)) {
-        progress.Error(output, error);
+        console.Error(output, error);
         return false;
     }
     return true;
@@ -166,18 +166,18 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    Progress progress(options.progress);
+    Console console(options.progress);
     const std::string pluginPath =
         options.plugin.empty() ? BesideThisProgram(SCANLINE50_MODULE_FILE) : options.plugin;
     PluginModule plugin;
     if (!plugin.Load(pluginPath, error)) {
-        progress.Error(pluginPath, error);
+        console.Error(pluginPath, error);
         return 1;
     }
 
     if (!options.outputFolder.empty() && mkdir(options.outputFolder.c_str(), 0777) != 0 &&
         errno != EEXIST) {
-        progress.Error(options.outputFolder, std::string("cannot create: ") + std::strerror(errno));
+        console.Error(options.outputFolder, std::string("cannot create: ") + std::strerror(errno));
         return 1;
     }
 
@@ -195,7 +195,7 @@ int main(int argc, char **argv) {
     int failures = 0;
     for (size_t i = 0; i < inputs.size(); ++i) {
         const std::string &input = inputs[i];
-        progress.Start(i + 1, inputs.size(), input.empty() ? "test frame" : input);
+        console.ShowProgress(i + 1, inputs.size(), input.empty() ? "test frame" : input);
         const std::string output = !options.outputFile.empty() ? options.outputFile
                                    : input.empty() ? options.outputFolder + "/test-frame.png"
                                                    : OutputInFolder(options.outputFolder, input);
@@ -206,16 +206,16 @@ int main(int argc, char **argv) {
         if (stat(output.c_str(), &info) == 0) {
             for (const FileId &id : inputIds)
                 refused = refused || SameFile(id, info);
-            if (refused) progress.Error(output, "is one of the inputs; not overwritten");
+            if (refused) console.Error(output, "is one of the inputs; not overwritten");
         }
         for (size_t earlier = 0; !refused && earlier < i; ++earlier) {
             if (outputs[earlier] == output) {
-                progress.Error(output,
-                               "is also the output of " + inputs[earlier] + "; not overwritten");
+                console.Error(output,
+                              "is also the output of " + inputs[earlier] + "; not overwritten");
                 refused = true;
             }
         }
-        if (refused || !Preview(input, output, options, plugin.record(), progress)) ++failures;
+        if (refused || !Preview(input, output, options, plugin.record(), console)) ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <string>
 
-class Progress {
+class Console {
   public:
     // Shows the counter on a terminal, or as plain lines when `forced`.
-    explicit Progress(bool forced);
-    ~Progress(); // clears the counter
+    explicit Console(bool forced);
+    ~Console(); // clears the counter
 
-    void Start(size_t index, size_t count, const std::string &name);
+    void ShowProgress(size_t index, size_t count, const std::string &name);
     // One line: "scanline50-preview: SUBJECT: REASON".
     void Error(const std::string &subject, const std::string &reason);
 
