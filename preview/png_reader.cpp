@@ -1,5 +1,6 @@
 #include "png_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr size_t kSignatureBytes = 8;
+// The length (13) and type of the chunk that must come first.
+constexpr uint8_t kHeaderChunkStart[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
 
 std::string CannotRead(int error) { return std::string("cannot read: ") + std::strerror(error); }
 
@@ -19,6 +22,12 @@ PngReader::~PngReader() {
 
 void PngReader::ReadBytes(png_structp png, png_bytep data, size_t length) {
     auto *reader = static_cast<PngReader *>(png_get_io_ptr(png));
+    // First what ReadHeader has already taken from the file.
+    const size_t early = std::min(length, reader->peekedBytes_ - reader->peekedServed_);
+    std::memcpy(data, reader->peeked_ + reader->peekedServed_, early);
+    reader->peekedServed_ += early;
+    data += early;
+    length -= early;
     if (std::fread(data, 1, length, reader->file_) == length) return;
     if (std::ferror(reader->file_))
         reader->readErrno_ = errno;
@@ -68,6 +77,18 @@ bool PngReader::ReadHeader(std::string &error) {
     }
     if (got < kSignatureBytes) {
         error = "truncated PNG file";
+        return false;
+    }
+    // libpng would take anything after the signature for a chunk, even text
+    // announcing a chunk of a gigabyte, and only find the file too short for
+    // it; the first chunk must be IHDR, of 13 bytes.
+    peekedBytes_ = std::fread(peeked_, 1, sizeof peeked_, file_);
+    if (peekedBytes_ < sizeof peeked_) {
+        error = std::ferror(file_) ? CannotRead(errno) : "truncated PNG file";
+        return false;
+    }
+    if (std::memcmp(peeked_, kHeaderChunkStart, sizeof peeked_) != 0) {
+        error = "corrupt PNG file: IHDR does not follow the signature";
         return false;
     }
 

@@ -48,6 +48,11 @@ class PngReader {
     png_infop info_ = nullptr;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
+    // The start of the first chunk, read ahead to check it, then given to
+    // libpng before the rest of the file.
+    uint8_t peeked_[8] = {};
+    size_t peekedBytes_ = 0;
+    size_t peekedServed_ = 0;
     // What went wrong, filled in by the callbacks before libpng gives up.
     bool truncated_ = false;
     int readErrno_ = 0;

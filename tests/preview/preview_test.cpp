@@ -618,6 +618,15 @@ const BadInput kBadInputs[] = {
          return Put(d, "garbage.png", bytes);
      },
      kCorrupt, true},
+    {"TextAfterSignature",
+     [](const std::string &d) {
+         // Read as a chunk, the text would announce one of 1.7 GB.
+         std::vector<uint8_t> bytes(kPngSignature.begin(), kPngSignature.end());
+         for (char c : std::string("garbage, garbage, garbage"))
+             bytes.push_back(uint8_t(c));
+         return Put(d, "text-after.png", bytes);
+     },
+     "corrupt PNG file: IHDR does not follow the signature"},
     {"CutInsideSignature",
      [](const std::string &d) { return Put(d, "sig.png", Cut(NoisePng(), 5)); }, kTruncated},
     {"CutAfterHeader",
