@@ -87,6 +87,8 @@ bool LoadPicture(const std::string &path, const Options &options, Frame16 &frame
         return false;
     }
 
+    frame.width = width; // for the message, should memory run out
+    frame.height = height;
     RgbImage image;
     if (!reader.ReadPixels(image, error)) return false;
     frame = PackImage(image, options.layout);
@@ -135,13 +137,13 @@ bool Preview(const std::string &input, const std::string &output, const Options 
             console.Error(subject, error);
             return false;
         }
+        if (!WritePicture(output, options, source, filtered, error)) {
+            console.Error(output, error);
+            return false;
+        }
     } catch (const std::bad_alloc &) {
         console.Error(subject, "not enough memory for a " +
                                    Dimensions(source.width, source.height) + " image");
-        return false;
-    }
-    if (!WritePicture(output, options, source, filtered, error)) {
-        console.Error(output, error);
         return false;
     }
     return true;

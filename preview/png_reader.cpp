@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -124,16 +123,8 @@ bool PngReader::ReadPixels(RgbImage &image, std::string &error) {
 
     const size_t channels = png_get_channels(png_, info_); // 3, or 4 with alpha
     const size_t rowBytes = size_t{width_} * channels;
-    std::vector<uint8_t> pixels;
-    std::vector<png_bytep> rows;
-    try {
-        pixels.resize(rowBytes * height_);
-        rows.resize(height_);
-    } catch (const std::bad_alloc &) {
-        error = "not enough memory for a " + std::to_string(width_) + " x " +
-                std::to_string(height_) + " image";
-        return false;
-    }
+    std::vector<uint8_t> pixels(rowBytes * height_);
+    std::vector<png_bytep> rows(height_);
     for (size_t y = 0; y < height_; ++y)
         rows[y] = pixels.data() + y * rowBytes;
     if (!Guarded([&] {

@@ -33,7 +33,8 @@ class PngReader {
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
 
-    // Reads the image data and the chunks after it, to the end.
+    // Reads the image data and the chunks after it, to the end.  Throws
+    // std::bad_alloc if the picture does not fit in memory.
     bool ReadPixels(RgbImage &image, std::string &error);
 
   private:

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace {
@@ -51,13 +50,7 @@ template <typename Step> bool Guarded(png_structp png, Step step) {
 bool WritePng(std::FILE *file, uint32_t width, uint32_t height, const FillRgbRow &fillRow,
               std::string &error) {
     WriteState state{file};
-    std::vector<uint8_t> row;
-    try {
-        row.resize(size_t{width} * 3);
-    } catch (const std::bad_alloc &) {
-        error = "not enough memory";
-        return false;
-    }
+    std::vector<uint8_t> row(size_t{width} * 3);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool written = info != nullptr;
