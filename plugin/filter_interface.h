@@ -162,6 +162,7 @@ FILTER_STATIC_ASSERT(offsetof(FilterInterface, Reserved4) == 0x38);
 FILTER_STATIC_ASSERT(offsetof(FilterInterface, Reserved5) == 0x3C);
 #elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 FILTER_STATIC_ASSERT(sizeof(FilterInterface) == 104);
+FILTER_STATIC_ASSERT(offsetof(FilterInterface, InterfaceWord) == 0x00);
 FILTER_STATIC_ASSERT(offsetof(FilterInterface, Name) == 0x08);
 FILTER_STATIC_ASSERT(offsetof(FilterInterface, Author) == 0x10);
 FILTER_STATIC_ASSERT(offsetof(FilterInterface, Url) == 0x18);
@@ -174,6 +175,8 @@ FILTER_STATIC_ASSERT(offsetof(FilterInterface, Blit) == 0x40);
 FILTER_STATIC_ASSERT(offsetof(FilterInterface, Reserved1) == 0x48);
 FILTER_STATIC_ASSERT(offsetof(FilterInterface, Close) == 0x50);
 FILTER_STATIC_ASSERT(offsetof(FilterInterface, Reserved2) == 0x58);
+FILTER_STATIC_ASSERT(offsetof(FilterInterface, Reserved3) == 0x5C);
+FILTER_STATIC_ASSERT(offsetof(FilterInterface, Reserved4) == 0x60);
 FILTER_STATIC_ASSERT(offsetof(FilterInterface, Reserved5) == 0x64);
 #endif
 
