@@ -2,6 +2,8 @@
 # Builds the four modules and draws the built-in test frame through the
 # x86-64 one: ./build.sh
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
+# Builds them and makes the release packages and SHA256SUMS in build/dist/:
+#                          ./build.sh dist
 set -eu
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
@@ -20,6 +22,27 @@ for preset in $PRESETS; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
 done
+
+if [ "${1:-}" = dist ]; then
+    # Whoever builds, and wherever, every archive entry gets the commit's time
+    # (zip files store it as a local time, so UTC is the local time here) and
+    # the owner root.
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+    TZ=UTC
+    LC_ALL=C
+    export SOURCE_DATE_EPOCH TZ LC_ALL
+    rm -rf build/dist
+    mkdir -p build/dist
+    for preset in $PRESETS; do
+        (cd "build/$preset" && fakeroot cpack -D CPACK_OUTPUT_FILE_PREFIX="$PWD/../dist" >/dev/null)
+    done
+    cd build/dist
+    sha256sum -- scanline50-* >SHA256SUMS
+    echo
+    echo "Packages in build/dist:"
+    cat SHA256SUMS
+    exit 0
+fi
 
 echo
 echo "Modules:"

@@ -1,0 +1,42 @@
+# The release packages of one build, made by CPack (`cpack` in the build
+# folder; ./build.sh dist makes those of the four shipped builds):
+#
+#   scanline50-<version>-<platform>            the module, the public header,
+#                                              README.md and LICENSE
+#   scanline50-retroarch-<version>-<platform>  filters/video/ with the RetroArch
+#                                              filter and its .filt presets,
+#                                              README.md and LICENSE beside it
+#
+# <platform> is win32, win64, linux32 or linux64; Windows packages are zip
+# files, Linux ones tar.gz.  Neither kind has a top folder: the RetroArch one
+# unpacks straight into RetroArch's own folder.
+
+if(WIN32)
+    set(platform win)
+    set(CPACK_GENERATOR ZIP)
+else()
+    set(platform linux)
+    set(CPACK_GENERATOR TGZ)
+endif()
+math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
+string(APPEND platform ${bits})
+
+install(TARGETS scanline50 LIBRARY DESTINATION . COMPONENT module)
+install(FILES plugin/filter_interface.h DESTINATION . COMPONENT module)
+# The RetroArch filter's own rules are in retroarch/CMakeLists.txt.
+foreach(component module retroarch)
+    install(FILES README.md LICENSE DESTINATION . COMPONENT ${component})
+endforeach()
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL module retroarch)
+set(CPACK_ARCHIVE_MODULE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${platform})
+set(CPACK_ARCHIVE_RETROARCH_FILE_NAME ${PROJECT_NAME}-retroarch-${PROJECT_VERSION}-${platform})
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+
+# Two builds of one commit give the same bytes: every file and folder staged
+# for an archive gets one time and one mode before it is packed.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ReproducibleStaging.cmake)
+
+include(CPack)
