@@ -1,50 +1,99 @@
 #!/bin/sh
-# Builds and runs every test suite of every preset, native and under Wine.
-# Exits non-zero if any test fails or any suite could not be built or run.
+# Builds and runs the test suites of every preset, native and under Wine, then
+# checks the release packages, then the formatting of every C and C++ file:
+#   ./test.sh                  everything
+#   ./test.sh linux64 win32    the suites of those presets only
+#   ./test.sh packages         the release packages only (./build.sh dist, then
+#                              their checks)
+# Ends with one line, "N passed, N failed", counting tests, and exits non-zero
+# if any test fails or any suite could not be built or run.
 set -u
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages $TEST_PACKAGES
 
 PRESETS="linux64 linux32 linux32-scalar win32 win64 win32-scalar sanitize"
+SUITES=${*:-$PRESETS packages}
+for suite in $SUITES; do
+    case " $PRESETS packages " in
+    *" $suite "*) ;;
+    *)
+        echo "test.sh: no suite named $suite; the suites are: $PRESETS packages" >&2
+        exit 2
+        ;;
+    esac
+done
 JOBS=$(nproc)
 LOG_DIR=build/test-logs
 mkdir -p "$LOG_DIR"
 
-# One 64-bit Wine prefix in the build tree runs both DLLs' programs; one
-# wineserver kept alive for the whole run lets each program start fast.
-export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEARCH=win64
-if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
-    echo "test.sh: Wine is not installed; the Windows suites cannot run" >&2
-    exit 1
-fi
-wine wineboot --init >/dev/null 2>&1
-wineserver -w
-wineserver -p
-trap 'wineserver -k 2>/dev/null' EXIT
+# Wine only for the Windows presets.  One 64-bit prefix in the build tree runs
+# both DLLs' programs; one wineserver kept alive for the whole run lets each
+# program start fast.
+case " $SUITES " in *" win"*)
+    export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEARCH=win64
+    if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
+        echo "test.sh: Wine is not installed; the Windows suites cannot run" >&2
+        exit 1
+    fi
+    wine wineboot --init >/dev/null 2>&1
+    wineserver -w
+    wineserver -p
+    trap 'wineserver -k 2>/dev/null' EXIT
+    ;;
+esac
 
 passed=0
 failed=0
 broken=""
-for preset in $PRESETS; do
-    echo "==> $preset"
-    log="$LOG_DIR/$preset.log"
-    if ! cmake --preset "$preset" -DSCANLINE50_WERROR=ON >"$log" 2>&1 ||
-       ! cmake --build --preset "$preset" >>"$log" 2>&1; then
+
+# run_ctest SUITE CTEST-ARGUMENTS...: runs the suite's tests and counts them
+# from ctest's JUnit report.  A test that could not even start counts as
+# failed; ctest failing with every test passed means the suite is broken.
+run_ctest() {
+    suite=$1
+    shift
+    junit="$PWD/$LOG_DIR/$suite.xml"
+    rm -f "$junit"
+    {
+        ctest "$@" -j "$JOBS" --no-tests=error --output-junit "$junit" 2>&1
+        echo $? >"$LOG_DIR/$suite.status"
+    } | tee "$LOG_DIR/$suite.ctest"
+    if [ ! -f "$junit" ]; then
+        broken="$broken $suite"
+        return
+    fi
+    total=$(sed -n 's/^[[:space:]]*tests="\([0-9]*\)".*/\1/p' "$junit")
+    ran=$(grep -c 'status="run"' "$junit")
+    passed=$((passed + ran))
+    failed=$((failed + total - ran))
+    if [ "$(cat "$LOG_DIR/$suite.status")" -ne 0 ] && [ "$ran" -eq "$total" ]; then
+        broken="$broken $suite"
+    fi
+}
+
+for suite in $SUITES; do
+    echo "==> $suite"
+    log="$LOG_DIR/$suite.log"
+    if [ "$suite" = packages ]; then
+        # The four shipped builds packed as for a release, then the packages
+        # checked, and made once more elsewhere to compare.
+        if ! ./build.sh dist >"$log" 2>&1 ||
+           ! cmake -S tests/packages -B build/packages >>"$log" 2>&1; then
+            tail -n 40 "$log"
+            broken="$broken $suite"
+            continue
+        fi
+        run_ctest "$suite" --test-dir build/packages --output-on-failure
+        continue
+    fi
+    if ! cmake --preset "$suite" -DSCANLINE50_WERROR=ON >"$log" 2>&1 ||
+       ! cmake --build --preset "$suite" >>"$log" 2>&1; then
         tail -n 40 "$log"
-        broken="$broken $preset"
+        broken="$broken $suite"
         continue
     fi
-    ctest --preset "$preset" -j "$JOBS" --no-tests=error 2>&1 | tee "$LOG_DIR/$preset.ctest"
-    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$LOG_DIR/$preset.ctest")
-    if [ -z "$summary" ]; then
-        broken="$broken $preset"
-        continue
-    fi
-    total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
-    bad=$(echo "$summary" | sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/')
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
+    run_ctest "$suite" --preset "$suite"
 done
 
 echo "==> format"
@@ -56,5 +105,5 @@ echo
 if [ -n "$broken" ]; then
     echo "test.sh: could not build or run the suites of:$broken (logs in $LOG_DIR)"
 fi
-echo "all presets: $passed passed, $failed failed"
+echo "$passed passed, $failed failed"
 [ -z "$broken" ] && [ "$failed" -eq 0 ]
