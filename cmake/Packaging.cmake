@@ -28,7 +28,6 @@ foreach(component module retroarch)
     install(FILES README.md LICENSE DESTINATION . COMPONENT ${component})
 endforeach()
 
-set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL module retroarch)
 set(CPACK_ARCHIVE_MODULE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${platform})
@@ -36,7 +35,8 @@ set(CPACK_ARCHIVE_RETROARCH_FILE_NAME ${PROJECT_NAME}-retroarch-${PROJECT_VERSIO
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 
 # Two builds of one commit give the same bytes: every file and folder staged
-# for an archive gets one time and one mode before it is packed.
+# for an archive gets one time and one mode before it is packed, and
+# ./build.sh dist runs CPack under fakeroot, so that root owns them.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ReproducibleStaging.cmake)
 
 include(CPack)
