@@ -6,10 +6,16 @@
  * both values many times over and every frame differs from the last. Each
  * row is followed by padding pixels of all ones, so a filter that steps
  * rows by width instead of by pitch shows it. The runner recomputes the
- * same hash (pattern_word in run_retroarch.py). */
+ * same hash (pattern_word in run_retroarch.py).
+ *
+ * SCANLINE50_PATTERN_MAX_SIZE=WxH makes the core announce frames of up to
+ * W x H while drawing the same small ones: RetroArch gives a filter that
+ * largest size at create, and a filter may size its threads by it. */
 #include <libretro.h>
 
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #ifdef PATTERN_XRGB8888
@@ -80,6 +86,13 @@ RETRO_API void retro_get_system_av_info(struct retro_system_av_info *info) {
     info->geometry.base_height = HEIGHT;
     info->geometry.max_width = WIDTH;
     info->geometry.max_height = HEIGHT;
+    const char *max_size = getenv("SCANLINE50_PATTERN_MAX_SIZE");
+    unsigned max_width, max_height;
+    if (max_size && sscanf(max_size, "%ux%u", &max_width, &max_height) == 2 && max_width >= WIDTH &&
+        max_height >= HEIGHT) {
+        info->geometry.max_width = max_width;
+        info->geometry.max_height = max_height;
+    }
     info->timing.fps = 60.0;
     info->timing.sample_rate = 48000.0;
 }

@@ -38,6 +38,8 @@ BRIGHTNESS_VALUES = (50, 75, 25, 0, 100)
 FOUND_PLUG = "[SoftFilter]: Found plug: {ident} ({short_ident})."
 THREADS_LINE = re.compile(r"Using (\d+) threads for softfilter\.")
 LOAD_FAILED = "[Video]: Failed to load filter."
+CREATE_REFUSED = "Failed to create softfilter state."
+NO_IMPLEMENTATION = "Could not find implementation."
 PIXEL_FORMAT = "[Environ]: SET_PIXEL_FORMAT: {}."
 
 
@@ -63,18 +65,17 @@ FORMATS = {
 
 
 @functools.lru_cache(maxsize=None)
-def source_frame(fmt, frame):
-    """The core's frame as rows of (r, g, b) tuples at the format's own depth."""
+def source_planes(fmt, frame):
+    """The core's frame as three planes, red, green and blue, one byte per
+    pixel holding the channel at the format's own depth."""
     mask = FORMATS[fmt]["mask"]
-    fields = FORMATS[fmt]["fields"]
-    rows = []
+    planes = [bytearray(WIDTH * HEIGHT) for _ in range(3)]
     for y in range(HEIGHT):
-        row = []
         for x in range(WIDTH):
             p = pattern_word(x, y, frame) & mask
-            row.append(tuple((p >> shift) & ((1 << bits) - 1) for shift, bits in fields))
-        rows.append(row)
-    return rows
+            for plane, (shift, bits) in zip(planes, FORMATS[fmt]["fields"]):
+                plane[y * WIDTH + x] = (p >> shift) & ((1 << bits) - 1)
+    return tuple(bytes(plane) for plane in planes)
 
 
 def widen(value, bits):
@@ -125,23 +126,30 @@ UNFILTERED_LOOK = Look("unfiltered", 1, None, None)
 @functools.lru_cache(maxsize=None)
 def expected_frame(look, fmt, frame):
     """The frame as rgb24 bytes, as ffmpeg decodes the recording."""
-    bits = [b for _, b in FORMATS[fmt]["fields"]]
+    depths = [bits for _, bits in FORMATS[fmt]["fields"]]
 
-    def row_bytes(row, rule):
-        out = bytearray()
-        for pixel in row:
-            channels = pixel if rule is None else tuple(rule(c) for c in pixel)
-            out += bytes(widen(c, b) for c, b in zip(channels, bits)) * look.scale
-        return bytes(out)
+    def through(rule):
+        # Each plane through the row's rule and the widening to 8 bits, by a
+        # table of every channel value.
+        planes = []
+        for plane, bits in zip(source_planes(fmt, frame), depths):
+            values = range(1 << bits)
+            table = bytes(widen(c if rule is None else rule(c), bits) for c in values)
+            planes.append(plane.translate(table + bytes(256 - len(table))))
+        return planes
 
-    rows = []
-    for row in source_frame(fmt, frame):
-        if look.scale == 1:
-            rows.append(row_bytes(row, None))
-        else:
-            rows.append(row_bytes(row, look.first_row))
-            rows.append(row_bytes(row, look.second_row))
-    return b"".join(rows)
+    rows = [through(look.first_row), through(look.second_row)][: look.scale]
+    out_width = WIDTH * look.scale
+    out = bytearray(out_width * HEIGHT * look.scale * 3)
+    for y in range(HEIGHT):
+        for k, planes in enumerate(rows):
+            start = (y * look.scale + k) * out_width * 3
+            stop = start + out_width * 3
+            for c, plane in enumerate(planes):
+                line = plane[y * WIDTH : (y + 1) * WIDTH]
+                for copy in range(look.scale):  # each pixel `scale` times across
+                    out[start + copy * 3 + c : stop : 3 * look.scale] = line
+    return bytes(out)
 
 
 # --- One run of RetroArch -------------------------------------------------
@@ -154,11 +162,12 @@ class Case:
     filt: str  # the .filt file's text, or None for one of RetroArch's own
     look: Look
     offered_cpus: int = 4
+    max_size: tuple = (WIDTH, HEIGHT)  # the largest frame the core announces
     system_filt: Path = None
     module: Path = None
     expect_plug: str = None  # FOUND_PLUG line that must appear
     allowed_threads: range = range(1, 2)  # what "Using N threads" may say
-    refused: bool = False
+    refused: str = None  # the line that says why RetroArch runs unfiltered
 
 
 class Failure(Exception):
@@ -232,6 +241,7 @@ def check_case(case, tools, work, log_path):
         DBUS_FATAL_WARNINGS="0",
         LD_PRELOAD=str(tools.offered_cpus),
         SCANLINE50_OFFERED_CPUS=str(case.offered_cpus),
+        SCANLINE50_PATTERN_MAX_SIZE="{}x{}".format(*case.max_size),
     )
     command = [
         "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), str(tools.retroarch),
@@ -241,10 +251,13 @@ def check_case(case, tools, work, log_path):
         "-r", str(recording), "--recordconfig=record.cfg", f"--size={width}x{height}",
     ]
     with open(log_path, "wb") as log:
-        status = subprocess.run(
-            command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=log,
-            stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT_SECONDS + 10,
-        ).returncode
+        try:
+            status = subprocess.run(
+                command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT_SECONDS + 10,
+            ).returncode
+        except subprocess.TimeoutExpired:
+            status = 124
     if status == 124:
         raise Failure(f"RetroArch still running after {RUN_TIMEOUT_SECONDS} s")
     if status != 0:
@@ -266,11 +279,12 @@ def check_log(case, log_text):
         raise Failure(f"no line {case.expect_plug!r}")
     counts = [int(n) for n in THREADS_LINE.findall(log_text)]
     if case.refused:
-        if LOAD_FAILED not in log_text:
-            raise Failure(f"no line {LOAD_FAILED!r}")
+        for line in (case.refused, LOAD_FAILED):
+            if line not in log_text:
+                raise Failure(f"no line {line!r}")
         if counts:
             raise Failure(f"the filter was refused yet RetroArch says it uses {counts} threads")
-        return f"refused ({LOAD_FAILED!r}), ran unfiltered"
+        return f"refused ({case.refused!r}), ran unfiltered"
     if LOAD_FAILED in log_text:
         raise Failure(f"RetroArch says {LOAD_FAILED!r}")
     if len(counts) != 1:
@@ -326,6 +340,12 @@ def compare(case, frames):
 # --- The cases ------------------------------------------------------------
 
 
+SCANLINE50_PLUG = FOUND_PLUG.format(ident="Scanline50", short_ident="scanline50")
+DEFAULT_BRIGHTNESS = 50
+# Large enough that the filter has work for every thread it is offered.
+LARGE_MAX_SIZE = (1024, 1024)
+
+
 def filt_text(brightness=None, key="scanline50_brightness"):
     text = "filter = scanline50\n"
     if brightness is not None:
@@ -334,8 +354,59 @@ def filt_text(brightness=None, key="scanline50_brightness"):
 
 
 def preset_brightness(text):
-    match = re.search(r'^\s*(?:filter|scanline50)_brightness\s*=\s*"?(\d+)"?', text, re.M)
-    return int(match.group(1)) if match else 50
+    match = re.search(r'^\s*(?:filter|scanline50)_brightness\s*=\s*"?(-?\d+)"?', text, re.M)
+    return int(match.group(1)) if match else DEFAULT_BRIGHTNESS
+
+
+def threads_for(offered):
+    """With frames this large, more than one thread when more are offered."""
+    return range(1, 2) if offered == 1 else range(2, offered + 1)
+
+
+def module_cases(module):
+    cases = []
+    # The presets shipped beside the module, used where they are built.
+    presets = sorted(module.parent.glob("*.filt"))
+    if not presets:
+        raise SystemExit(f"run_retroarch.py: no .filt presets beside {module}")
+    for preset in presets:
+        brightness = preset_brightness(preset.read_text())
+        for fmt in FORMATS:
+            cases.append(
+                Case(f"preset_{preset.stem}_{fmt}", fmt, None, scanline50_look(brightness),
+                     system_filt=preset, expect_plug=SCANLINE50_PLUG,
+                     allowed_threads=range(1, 5)))
+
+    # Every brightness, both formats, one thread and four; the setting spelt
+    # both ways RetroArch looks it up.
+    for i, brightness in enumerate(BRIGHTNESS_VALUES):
+        for j, fmt in enumerate(FORMATS):
+            key = ("filter_brightness", "scanline50_brightness")[(i + j) % 2]
+            for offered in (1, 4):
+                cases.append(
+                    Case(f"brightness{brightness}_{fmt}_{offered}cpus", fmt,
+                         filt_text(brightness, key), scanline50_look(brightness),
+                         offered_cpus=offered, max_size=LARGE_MAX_SIZE, module=module,
+                         expect_plug=SCANLINE50_PLUG, allowed_threads=threads_for(offered)))
+
+    for fmt in FORMATS:
+        # No setting at all.
+        cases.append(
+            Case(f"default_{fmt}", fmt, filt_text(), scanline50_look(DEFAULT_BRIGHTNESS),
+                 module=module, expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5)))
+        # Seven threads cut 97 lines into bands of unequal height.
+        cases.append(
+            Case(f"brightness75_{fmt}_7cpus", fmt, filt_text(75), scanline50_look(75),
+                 offered_cpus=7, max_size=LARGE_MAX_SIZE, module=module,
+                 expect_plug=SCANLINE50_PLUG, allowed_threads=threads_for(7)))
+
+    # Values the filter refuses at create: RetroArch then runs unfiltered.
+    for name, fmt, brightness in (("60", "rgb565", 60), ("60", "xrgb8888", 60),
+                                  ("101", "rgb565", 101), ("minus25", "xrgb8888", -25)):
+        cases.append(
+            Case(f"refused{name}_{fmt}", fmt, filt_text(brightness), UNFILTERED_LOOK,
+                 module=module, expect_plug=SCANLINE50_PLUG, refused=CREATE_REFUSED))
+    return cases
 
 
 def harness_cases():
@@ -349,7 +420,8 @@ def harness_cases():
     ]
     cases.append(
         Case("unknown_filter_name", "rgb565", "filter = no_such_filter\n", UNFILTERED_LOOK,
-             module=SYSTEM_FILTERS / "scanline2x.so", expect_plug=scanline2x_plug, refused=True))
+             module=SYSTEM_FILTERS / "scanline2x.so", expect_plug=scanline2x_plug,
+             refused=NO_IMPLEMENTATION))
     return cases
 
 
@@ -360,6 +432,7 @@ def parse_args():
     parser.add_argument("--core-rgb565", type=Path, required=True)
     parser.add_argument("--core-xrgb8888", type=Path, required=True)
     parser.add_argument("--offered-cpus", type=Path, required=True, help="offered_cpus.so")
+    parser.add_argument("--module", type=Path, help="the filter module, its presets beside it")
     parser.add_argument("--log-dir", type=Path, required=True, help="where failed runs' logs go")
     parser.add_argument("--only", help="run only the cases whose name contains this")
     args = parser.parse_args()
@@ -374,6 +447,8 @@ def main():
         if getattr(args, tool) is None:
             sys.exit(f"run_retroarch.py: {tool} is not installed")
     cases = harness_cases()
+    if args.module:
+        cases += module_cases(args.module.resolve())
     if args.only:
         cases = [case for case in cases if args.only in case.name]
     shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
