@@ -183,6 +183,7 @@ def retroarch_config(case, filt_path):
             ("audio_driver", "null"),
             ("audio_enable", "false"),
             ("input_driver", "null"),
+            ("midi_driver", "null"),
             ("gamemode_enable", "false"),
             ("video_filter", filt_path),
             ("video_post_filter_record", "true"),
