@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "blit_frame.h"
 #include "filter_interface.h"
 #include "module_loader.h"
 #include "pixel_format.h"
 #include "plain_blit.h"
-#include "scanline_rows.h"
+#include "rows.h"
+#include "scanline_frame.h"
 
 #ifdef HAS_SSE2_ROWS
 #include <emmintrin.h>
@@ -107,9 +107,11 @@ std::vector<Named> Contestants(const Layout &layout) {
              benchmark::ClobberMemory();
          }},
         {"Scalar",
-         [](Frame &f) {
-             BlitFrame<HalfRow_C, FullRow_C>(f.w, f.h, f.src.get(), int32_t(f.w), f.dst.get(),
-                                             4 * f.w);
+         [mask](Frame &f) {
+             DrawScanlines(
+                 f.src.get(), ptrdiff_t(f.w), f.dst.get(), 4 * f.w, int(f.w), int(f.h),
+                 [mask](const uint16_t *s, uint16_t *d, int n) { HalfRow16_C(s, d, n, mask); },
+                 CopyRow16_C);
              benchmark::ClobberMemory();
          }},
         {"Plain",
@@ -137,14 +139,22 @@ std::vector<Named> Contestants(const Layout &layout) {
 #ifdef HAS_SSE2_ROWS
     // Both kinds of SSE2 rows at every size, whichever Blit picks: where the
     // streaming rows win tells where Blit should start to stream.
-    contestants.push_back({"Cached", [](Frame &f) {
-                               BlitFrame<HalfRow_SSE2, FullRow_SSE2>(
-                                   f.w, f.h, f.src.get(), int32_t(f.w), f.dst.get(), 4 * f.w);
-                               benchmark::ClobberMemory();
-                           }});
-    contestants.push_back({"Streamed", [](Frame &f) {
-                               BlitFrame<HalfRow_SSE2_Stream, FullRow_SSE2_Stream>(
-                                   f.w, f.h, f.src.get(), int32_t(f.w), f.dst.get(), 4 * f.w);
+    contestants.push_back(
+        {"Cached", [mask](Frame &f) {
+             DrawScanlines(
+                 f.src.get(), ptrdiff_t(f.w), f.dst.get(), 4 * f.w, int(f.w), int(f.h),
+                 [mask](const uint16_t *s, uint16_t *d, int n) { HalfRow16_SSE2(s, d, n, mask); },
+                 CopyRow16_SSE2);
+             benchmark::ClobberMemory();
+         }});
+    contestants.push_back({"Streamed", [mask](Frame &f) {
+                               DrawScanlines(
+                                   f.src.get(), ptrdiff_t(f.w), f.dst.get(), 4 * f.w, int(f.w),
+                                   int(f.h),
+                                   [mask](const uint16_t *s, uint16_t *d, int n) {
+                                       HalfRow16_SSE2_Stream(s, d, n, mask);
+                                   },
+                                   CopyRow16_SSE2_Stream);
                                _mm_sfence();
                                benchmark::ClobberMemory();
                            }});

@@ -27,10 +27,10 @@
 #include <algorithm>
 
 #include "blit.h"
-#include "blit_frame.h"
 #include "pixel_format.h"
 #include "plain_blit.h"
-#include "scanline_rows.h"
+#include "rows.h"
+#include "scanline_frame.h"
 
 namespace {
 
@@ -151,7 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     Blit(width, height, firstLine, srcPitch, fast.frame(), dstPitch);
-    BlitFrame<HalfRow_C, FullRow_C>(width, height, firstLine, srcPitch, scalar.frame(), dstPitch);
+    const auto halfRow = [mask](const uint16_t *s, uint16_t *dst, int n) {
+        HalfRow16_C(s, dst, n, mask);
+    };
+    DrawScanlines(firstLine, srcPitch, scalar.frame(), dstPitch & ~1u, static_cast<int>(w),
+                  static_cast<int>(h), halfRow, CopyRow16_C);
     PlainBlit(width, height, firstLine, srcPitch, plain.frame(), dstPitch, mask);
 
     if (!fast.sameAs(scalar) || !fast.sameAs(plain)) __builtin_trap();

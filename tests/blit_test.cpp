@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      Frames{2048, 1152, 2048, 8195}, Frames{2049, 1152, 2051, 8198},
                                      Frames{2048, 1152, -2048, 8192},
                                      Frames{2048, 1152, 2048, 8190}),
-                     testing::Values(uint16_t(0), Mask555, Mask565)));
+                     testing::Values(uint16_t(0), uint16_t(0x3DEF), uint16_t(0x7BEF))));
 
 TEST(Blit, WorkedExample) {
     const uint16_t a1 = 0x1234, a2 = 0xFFFF, a3 = 0x0821, b1 = 0x8001, b2 = 0x7BEF, b3 = 0x0042;
@@ -101,7 +101,7 @@ TEST(Blit, WorkedExample) {
 
     SetFormat(0, FILTER_FORMAT_565);
     Blit(3, 2, src.pixels(), 3, dst.pixels(), 12);
-    const auto half = [](uint16_t p) { return Half(p, Mask565); };
+    const auto half = [](uint16_t p) { return uint16_t((p >> 1) & 0x7BEF); };
     const std::vector<uint16_t> rows = {
         half(a1), half(a1), half(a2), half(a2), half(a3), half(a3), a1, a1, a2, a2, a3, a3,
         half(b1), half(b1), half(b2), half(b2), half(b3), half(b3), b1, b1, b2, b2, b3, b3,

@@ -36,7 +36,6 @@ void ExpectHalves(uint32_t flag, const std::vector<HalfCase> &cases) {
     const std::vector<uint16_t> halves = HalveThroughBlit(cases);
     for (size_t j = 0; j < cases.size(); ++j) {
         EXPECT_EQ(halves[j], cases[j].half) << std::hex << "pixel 0x" << cases[j].pixel;
-        EXPECT_EQ(Half(cases[j].pixel, HalfMask), cases[j].half);
     }
 }
 
@@ -76,6 +75,10 @@ TEST(HalvingRule, Layout555) {
                                     });
 }
 
+// The masks as the two layouts define them, not as the code spells them.
+constexpr uint16_t k555 = 0x3DEF;
+constexpr uint16_t k565 = 0x7BEF;
+
 struct FormatCase {
     uint32_t unused;
     uint32_t flag;
@@ -87,29 +90,27 @@ class SetFormatFlag : public testing::TestWithParam<FormatCase> {};
 TEST_P(SetFormatFlag, OnlyTheLowEightBitsOfTheFlagCount) {
     const FormatCase c = GetParam();
     // Start from the other layout, and from 0, so that every call must overwrite.
-    for (uint16_t before : {uint16_t(0), uint16_t(c.mask == Mask555 ? Mask565 : Mask555)}) {
+    for (uint16_t before : {uint16_t(0), uint16_t(c.mask == k555 ? k565 : k555)}) {
         HalfMask = before;
         SetFormat(c.unused, c.flag);
         EXPECT_EQ(HalfMask, c.mask) << "from " << std::hex << before;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, SetFormatFlag,
-                         testing::Values(FormatCase{0, 1, Mask555}, FormatCase{0, 0, Mask565},
-                                         FormatCase{0, 256, Mask565}, FormatCase{0, 0x80, Mask555},
-                                         FormatCase{0, 0x101, Mask555},
-                                         FormatCase{0, 0xFFFFFF00u, Mask565},
-                                         FormatCase{0xFFFFFFFFu, 0, Mask565},
-                                         FormatCase{0xFFFFFFFFu, 1, Mask555},
-                                         FormatCase{0x3DEF, 0, Mask565}));
+INSTANTIATE_TEST_SUITE_P(
+    Flags, SetFormatFlag,
+    testing::Values(FormatCase{0, 1, k555}, FormatCase{0, 0, k565}, FormatCase{0, 256, k565},
+                    FormatCase{0, 0x80, k555}, FormatCase{0, 0x101, k555},
+                    FormatCase{0, 0xFFFFFF00u, k565}, FormatCase{0xFFFFFFFFu, 0, k565},
+                    FormatCase{0xFFFFFFFFu, 1, k555}, FormatCase{0x3DEF, 0, k565}));
 
 TEST(SetFormat, SecondCallWins) {
     SetFormat(0, 1);
     SetFormat(0, 0);
-    EXPECT_EQ(HalfMask, Mask565);
+    EXPECT_EQ(HalfMask, k565);
     SetFormat(0, 0);
     SetFormat(0, 1);
-    EXPECT_EQ(HalfMask, Mask555);
+    EXPECT_EQ(HalfMask, k555);
 }
 
 } // namespace

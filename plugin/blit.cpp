@@ -1,0 +1,49 @@
+// The host's rules on top of the filter core: only the low 16 bits of a size
+// count, the destination pitch is in bytes and rounded down to even, and the
+// half rows follow HalfMask.
+#include "blit.h"
+
+#include <stddef.h>
+
+#include "pixel_format.h"
+#include "rows.h"
+#include "scanline_frame.h"
+#include "streaming.h"
+
+namespace {
+
+// Read afresh for every half row, never once a frame: a host that changes the
+// layout while a frame is drawn sees the change from the next half row on.
+uint16_t CurrentHalfMask() { return *static_cast<const volatile uint16_t *>(&HalfMask); }
+
+void HalfRow(const uint16_t *src, uint16_t *dst, int width) {
+    HalfRow16(src, dst, width, CurrentHalfMask());
+}
+
+#ifdef HAS_SSE2_ROWS
+void HalfRowStream(const uint16_t *src, uint16_t *dst, int width) {
+    HalfRow16_SSE2_Stream(src, dst, width, CurrentHalfMask());
+}
+#endif
+
+} // namespace
+
+uint32_t FILTER_CALL OutputWidth(uint32_t width) { return 2 * (width & 0xFFFF); }
+
+uint32_t FILTER_CALL OutputHeight(uint32_t height) { return 2 * (height & 0xFFFF); }
+
+void FILTER_CALL Blit(uint32_t width, uint32_t height, const uint16_t *src, int32_t srcPitch,
+                      uint16_t *dst, uint32_t dstPitch) {
+    const int w = static_cast<uint16_t>(width);
+    const int h = static_cast<uint16_t>(height);
+    // Rows start on 2-byte boundaries: an odd pitch loses its low bit.
+    const size_t rowStep = dstPitch & ~1u;
+#ifdef HAS_SSE2_ROWS
+    if (StreamsPastCaches16(w, h, rowStep)) {
+        DrawScanlines(src, srcPitch, dst, rowStep, w, h, HalfRowStream, CopyRow16_SSE2_Stream);
+        FinishStreaming();
+        return;
+    }
+#endif
+    DrawScanlines(src, srcPitch, dst, rowStep, w, h, HalfRow, CopyRow16);
+}

@@ -1,0 +1,32 @@
+// How a frame is shared out between RetroArch's worker threads: in bands of
+// whole source lines, one band a work packet, so that no two packets write
+// the same output byte.
+#pragma once
+
+#include <stddef.h>
+
+// The most bands a frame is cut into: past this the memory bus, not the
+// threads, sets the pace.
+constexpr unsigned kMaxBands = 8;
+
+// Output bytes a band must have before another thread pays for waking it,
+// measured with the benchmark's RetroArch-style workers.
+constexpr size_t kMinBandBytes = size_t(1) << 20;
+
+// The number of bands for frames of at most maxWidth x maxHeight pixels of
+// `pixelBytes` each, when RetroArch offers `threads`: 1 to min(threads,
+// kMaxBands).  Decided once, at create, as RetroArch asks only then.
+inline unsigned BandCount(unsigned threads, unsigned maxWidth, unsigned maxHeight,
+                          size_t pixelBytes) {
+    const size_t outputBytes = 4 * size_t(maxWidth) * maxHeight * pixelBytes;
+    size_t bands = outputBytes / kMinBandBytes;
+    if (bands > threads) bands = threads;
+    if (bands > kMaxBands) bands = kMaxBands;
+    return bands > 1 ? unsigned(bands) : 1;
+}
+
+// The first source line of band `band` of `bands` in a frame of `height`
+// lines; band b covers lines BandStart(b) up to BandStart(b + 1).
+inline unsigned BandStart(unsigned band, unsigned bands, unsigned height) {
+    return unsigned(size_t(height) * band / bands);
+}
