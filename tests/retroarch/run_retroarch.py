@@ -10,8 +10,8 @@ bgr0); ffmpeg decodes them; the runner compares them with the model. The
 thread count RetroArch offers the filter is pinned by preloading
 offered_cpus.so.
 
-RetroArch's own Scanline2x filter is run first, with the same capture path,
-so a fault in the harness shows there rather than as a fault of ours.
+RetroArch's own Scanline2x filter runs alongside, through the same capture
+path, so a fault of the harness shows there rather than as a fault of ours.
 """
 
 import argparse
@@ -159,11 +159,11 @@ def expected_frame(look, fmt, frame):
 class Case:
     name: str
     fmt: str
-    filt: str  # the .filt file's text, or None for one of RetroArch's own
+    filt: str  # the text of a .filt file written beside `module`, or None
     look: Look
     offered_cpus: int = 4
     max_size: tuple = (WIDTH, HEIGHT)  # the largest frame the core announces
-    system_filt: Path = None
+    existing_filt: Path = None  # else a .filt file used where it is
     module: Path = None
     expect_plug: str = None  # FOUND_PLUG line that must appear
     allowed_threads: range = range(1, 2)  # what "Using N threads" may say
@@ -211,8 +211,8 @@ def run_case(case, tools, log_dir):
 
 
 def check_case(case, tools, work, log_path):
-    if case.system_filt:
-        filt_path = case.system_filt
+    if case.existing_filt:
+        filt_path = case.existing_filt
     else:
         # RetroArch opens every module in the .filt file's folder.
         filters = work / "filters"
@@ -372,10 +372,12 @@ def module_cases(module):
         raise SystemExit(f"run_retroarch.py: no .filt presets beside {module}")
     for preset in presets:
         brightness = preset_brightness(preset.read_text())
+        if brightness not in BRIGHTNESS_VALUES:
+            raise SystemExit(f"run_retroarch.py: {preset} sets brightness {brightness}")
         for fmt in FORMATS:
             cases.append(
                 Case(f"preset_{preset.stem}_{fmt}", fmt, None, scanline50_look(brightness),
-                     system_filt=preset, expect_plug=SCANLINE50_PLUG,
+                     existing_filt=preset, expect_plug=SCANLINE50_PLUG,
                      allowed_threads=range(1, 5)))
 
     # Every brightness, both formats, one thread and four; the setting spelt
@@ -416,7 +418,7 @@ def harness_cases():
     scanline2x_plug = FOUND_PLUG.format(ident="Scanline2x", short_ident="scanline2x")
     cases = [
         Case(f"scanline2x_{fmt}", fmt, None, SCANLINE2X_LOOK,
-             system_filt=SYSTEM_FILTERS / "Scanline2x.filt", expect_plug=scanline2x_plug)
+             existing_filt=SYSTEM_FILTERS / "Scanline2x.filt", expect_plug=scanline2x_plug)
         for fmt in FORMATS
     ]
     cases.append(
