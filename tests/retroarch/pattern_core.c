@@ -10,7 +10,10 @@
  *
  * SCANLINE50_PATTERN_MAX_SIZE=WxH makes the core announce frames of up to
  * W x H while drawing the same small ones: RetroArch gives a filter that
- * largest size at create, and a filter may size its threads by it. */
+ * largest size at create, and a filter may size its threads by it.
+ *
+ * SCANLINE50_PATTERN_PICTURE=1 draws colour bars over a brightness ramp
+ * instead, for a picture a person can read (docs/make_retroarch_picture.sh). */
 #include <libretro.h>
 
 #include <stdint.h>
@@ -47,11 +50,25 @@ static uint32_t pattern_word(uint32_t x, uint32_t y, uint32_t frame) {
     return h;
 }
 
+/* Eight bars of the primaries and their mixes, from full brightness at the
+ * top to black at the bottom. */
+static pixel_t picture_pixel(uint32_t x, uint32_t y) {
+    const uint32_t bar = 7 - x * 8 / WIDTH;
+    const uint32_t level = 255 - y * 255 / (HEIGHT - 1);
+    const uint32_t r = bar & 4 ? level : 0, g = bar & 2 ? level : 0, b = bar & 1 ? level : 0;
+#ifdef PATTERN_XRGB8888
+    return (pixel_t)(r << 16 | g << 8 | b);
+#else
+    return (pixel_t)((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+#endif
+}
+
 static void draw(unsigned frame) {
+    const int picture = getenv("SCANLINE50_PATTERN_PICTURE") != NULL;
     for (uint32_t y = 0; y < HEIGHT; y++) {
         pixel_t *row = frame_buffer + y * STRIDE;
         for (uint32_t x = 0; x < WIDTH; x++)
-            row[x] = (pixel_t)pattern_word(x, y, frame);
+            row[x] = picture ? picture_pixel(x, y) : (pixel_t)pattern_word(x, y, frame);
         memset(row + WIDTH, 0xFF, PADDING * sizeof(pixel_t));
     }
 }
