@@ -8,6 +8,7 @@
 #include "plugin_module.h"
 #include "png_reader.h"
 #include "png_writer.h"
+#include "printable.h"
 #include "test_frame.h"
 
 #include <sys/stat.h>
@@ -164,7 +165,7 @@ int main(int argc, char **argv) {
         std::puts("scanline50-preview " SCANLINE50_VERSION);
         return 0;
     case ParseOutcome::UsageError:
-        std::fprintf(stderr, "scanline50-preview: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "scanline50-preview: %s\n%s", Printable(error).c_str(), kUsage);
         return 2;
     }
 

@@ -63,6 +63,16 @@ ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &
     optind = 1;
     int option;
     while ((option = getopt_long(argc, argv, ":o:O:", kLongOptions, nullptr)) != -1) {
+        // An empty path names nothing; taken as "not given", it would
+        // quietly mean the default.
+        const char *pathOption = option == 'o'       ? "-o"
+                                 : option == 'O'     ? "-O"
+                                 : option == kPlugin ? "--plugin"
+                                                     : nullptr;
+        if (pathOption && *optarg == '\0') {
+            error = std::string("option '") + pathOption + "' needs a value";
+            return ParseOutcome::UsageError;
+        }
         switch (option) {
         case 'o':
             options.outputFile = optarg;

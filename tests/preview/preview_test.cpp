@@ -8,11 +8,13 @@
 #include <png.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -745,6 +747,63 @@ TEST_F(Preview, ImageTooBigForMemoryIsRefused) {
     EXPECT_EQ(Listing(out), kNothing);
 }
 
+// Names are shown escaped, so that every message stays one line and no
+// name reaches the terminal as a control sequence; other scripts show as
+// they are.
+struct ShownName {
+    const char *name;
+    std::string onDisk;
+    std::string shown;
+};
+
+const ShownName kShownNames[] = {
+    {"Newline", "two\nlines", "two\\nlines"},
+    {"ReturnAndTab", "a\rb\tc", "a\\rb\\tc"},
+    {"EscapeSequence", "red\x1b[31m", "red\\x1b[31m"},
+    {"Delete", "del\x7f", "del\\x7f"},
+    {"Backslash", "back\\slash", "back\\\\slash"},
+    {"C1Control",
+     "csi\xc2\x9b"
+     "2J",
+     "csi\\xc2\\x9b2J"},
+    {"LatinOneByte", "caf\xe9", "caf\\xe9"},
+    {"Overlong", "slash\xc0\xaf", "slash\\xc0\\xaf"},
+    {"CutSequence", "cut\xe5\x9b", "cut\\xe5\\x9b"},
+    {"Surrogate", "half\xed\xa0\x80", "half\\xed\\xa0\\x80"},
+    {"Utf8Kept", "caf\xc3\xa9 \xe5\x9b\xbe \xf0\x9f\x8e\xae",
+     "caf\xc3\xa9 \xe5\x9b\xbe \xf0\x9f\x8e\xae"},
+};
+
+void PrintTo(const ShownName &entry, std::ostream *out) { *out << entry.name; }
+
+class ShownNames : public Preview, public testing::WithParamInterface<ShownName> {};
+
+TEST_P(ShownNames, KeepEveryMessageOnOneLine) {
+    const ShownName &name = GetParam();
+    const std::string in = Put(Folder("in"), (name.onDisk + ".png").c_str(), Bytes("text\n"));
+    const std::string shownIn = Path("in/" + name.shown + ".png");
+
+    const RunResult input = Run({"--progress", in, "-O", Path("out")});
+    EXPECT_EQ(input.exitCode, 1) << Describe(input);
+    EXPECT_EQ(input.err, "[1/1] " + shownIn + "\n" + Message(shownIn, "not a PNG file"));
+
+    const std::string out = Path(name.onDisk + "/out.png");
+    const RunResult output = Run({WriteImage("good.png", Rgb8(2, 2, 65)), "-o", out});
+    EXPECT_EQ(output.exitCode, 1) << Describe(output);
+    EXPECT_EQ(output.err,
+              Message(Path(name.shown + "/out.png"), "cannot create: No such file or directory"));
+
+    // The loader's own message names the file too.
+    const std::string module = Path(name.onDisk + ".so");
+    const RunResult plugin = Run({"--plugin", module, "-o", Path("frame.png")});
+    EXPECT_EQ(plugin.exitCode, 1) << Describe(plugin);
+    EXPECT_TRUE(IsMessage(plugin.err, Path(name.shown + ".so"), "not a loadable module: ", true));
+    EXPECT_NE(plugin.err.find(": " + Path(name.shown + ".so") + ": "), std::string::npos)
+        << plugin.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, ShownNames, testing::ValuesIn(kShownNames), ByName());
+
 // ---------------------------------------------------------------------------
 // Existing files are replaced only by a complete picture.
 
@@ -758,23 +817,135 @@ TEST_F(Preview, ExistingOutputSurvivesABadInput) {
     EXPECT_EQ(Listing(Path("out")), std::set<std::string>{"out.png"});
 }
 
-// A good picture replaces the old file, which ends up with the permissions
-// any new file gets, not those of a private temporary file.
-TEST_F(Preview, ExistingOutputIsReplacedByAGoodPicture) {
+// A good picture replaces the old file and keeps its permissions, not those
+// of a private temporary file, nor those the umask would give a new one; a
+// new file gets the umask's.
+struct ModeCase {
+    const char *name;
+    int oldMode; // -1: no file there before
+};
+
+const ModeCase kModes[] = {
+    {"NewFile", -1},         {"AsAnyNewFile", 0666}, {"Private", 0600},
+    {"GroupReadable", 0640}, {"Executable", 0755},
+};
+
+void PrintTo(const ModeCase &entry, std::ostream *out) { *out << entry.name; }
+
+class ReplacedModes : public Preview, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ReplacedModes, ExistingOutputIsReplacedByAGoodPictureAndKeepsItsMode) {
     const SourceImage image = Rgb8(3, 3, 50);
     const std::string in = WriteImage("in/in.png", image);
-    const std::string out = Put(Folder("out"), "out.png", Bytes("earlier picture"));
+    const std::string out = Folder("out") + "/out.png";
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode_t expected = 0666 & ~mask;
+    if (GetParam().oldMode >= 0) {
+        Put(Path("out"), "out.png", Bytes("earlier picture"));
+        expected = mode_t(GetParam().oldMode);
+        ASSERT_EQ(chmod(out.c_str(), expected), 0);
+    }
     const RunResult run = Run({in, "-o", out});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_TRUE(HoldsPicture(out, Expected(image, Layout::k565)));
     EXPECT_EQ(Listing(Path("out")), std::set<std::string>{"out.png"});
-    const mode_t mask = umask(0);
-    umask(mask);
     struct stat status {};
     ASSERT_EQ(stat(out.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(status.st_mode & 07777, expected) << std::oct << (status.st_mode & 07777);
 }
 
+INSTANTIATE_TEST_SUITE_P(AllKinds, ReplacedModes, testing::ValuesIn(kModes), ByName());
+
+// What stands at the output path and is not a regular file is never
+// replaced, even by root: a device, a FIFO, a folder, or a link to one.
+// A link to a regular file is replaced by the picture, its target untouched.
+struct SpecialOutput {
+    const char *name;
+    // Makes the node `out.png` in the folder.
+    void (*make)(const std::string &dir);
+};
+
+const SpecialOutput kSpecialOutputs[] = {
+    {"Fifo", [](const std::string &d) { ASSERT_EQ(mkfifo((d + "/out.png").c_str(), 0644), 0); }},
+    {"LinkToFifo",
+     [](const std::string &d) {
+         ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0644), 0);
+         fs::create_symlink("fifo", d + "/out.png");
+     }},
+    // Through a link, so that no test ever aims the tool at the system's own node.
+    {"LinkToCharacterDevice",
+     [](const std::string &d) { fs::create_symlink("/dev/null", d + "/out.png"); }},
+    {"Folder", [](const std::string &d) { fs::create_directory(d + "/out.png"); }},
+    {"LinkToFolder",
+     [](const std::string &d) {
+         fs::create_directory(d + "/folder");
+         fs::create_symlink("folder", d + "/out.png");
+     }},
+};
+
+void PrintTo(const SpecialOutput &entry, std::ostream *out) { *out << entry.name; }
+
+class SpecialOutputs : public Preview, public testing::WithParamInterface<SpecialOutput> {};
+
+TEST_P(SpecialOutputs, AreRefusedAndLeftAlone) {
+    const std::string in = WriteImage("in/out.png", Rgb8(3, 3, 58)); // -O names it out.png too
+    const std::string out = Folder("out");
+    GetParam().make(out);
+    const std::set<std::string> before = Listing(out);
+    struct stat node {};
+    ASSERT_EQ(lstat((out + "/out.png").c_str(), &node), 0);
+    for (const auto &outputArgs : {std::vector<std::string>{"-o", out + "/out.png"}, {"-O", out}}) {
+        const RunResult run = Run(Join({in}, outputArgs));
+        EXPECT_EQ(run.signal, 0) << Describe(run);
+        EXPECT_EQ(run.exitCode, 1) << Describe(run);
+        EXPECT_EQ(run.err, Message(out + "/out.png", "is not a regular file; not overwritten"));
+        EXPECT_EQ(Listing(out), before);
+        struct stat after {};
+        ASSERT_EQ(lstat((out + "/out.png").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, node.st_ino);
+        EXPECT_EQ(after.st_mode, node.st_mode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, SpecialOutputs, testing::ValuesIn(kSpecialOutputs), ByName());
+
+TEST_F(Preview, LinkToARegularFileIsReplaced) {
+    const SourceImage image = Rgb8(3, 3, 59);
+    const std::string in = WriteImage("in/in.png", image);
+    const std::string out = Put(Folder("out"), "target.png", Bytes("earlier picture"));
+    fs::create_symlink("target.png", Path("out/out.png"));
+    const RunResult run = Run({in, "-o", Path("out/out.png")});
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_TRUE(HoldsPicture(Path("out/out.png"), Expected(image, Layout::k565)));
+    EXPECT_FALSE(fs::is_symlink(Path("out/out.png")));
+    EXPECT_EQ(ReadFile(out), Bytes("earlier picture"));
+}
+
+// Any name the folder takes is a name the tool writes, though the temporary
+// file's name is built from it.
+TEST_F(Preview, LongOutputNamesAreWritten) {
+    const SourceImage image = Rgb8(2, 2, 60);
+    const std::string in = WriteImage("in/in.png", image);
+    const std::string out = Folder("out");
+    for (size_t length : {size_t(247), size_t(248), size_t(251), size_t(255)}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".png";
+        const RunResult run = Run({in, "-o", out + "/" + name});
+        EXPECT_EQ(run.exitCode, 0) << Describe(run);
+        EXPECT_TRUE(HoldsPicture(out + "/" + name, Expected(image, Layout::k565)));
+        EXPECT_EQ(Listing(out), std::set<std::string>{name});
+        fs::remove(out + "/" + name);
+    }
+    const std::string tooLong = out + "/" + std::string(252, 'n') + ".png";
+    const RunResult run = Run({in, "-o", tooLong});
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_EQ(run.err, Message(tooLong, "cannot create: File name too long"));
+    EXPECT_EQ(Listing(out), kNothing);
+}
+
+// The file size limit as `ulimit -f` leaves it, with SIGXFSZ at its default
+// action, which would end the tool before it could remove its temporary file.
 TEST_F(Preview, FailedWriteLeavesExistingOutputAlone) {
     // 256 x 256 pixels of noise cannot be squeezed into 8 KB.
     const std::string in = WriteImage("in/noise.png", Rgb8(128, 128, 51));
@@ -788,6 +959,88 @@ TEST_F(Preview, FailedWriteLeavesExistingOutputAlone) {
     EXPECT_EQ(ReadFile(out), Bytes("earlier picture"));
     EXPECT_EQ(Listing(Path("out")), std::set<std::string>{"out.png"});
 }
+
+// A signal that ends the tool while it writes takes the temporary file with
+// it; one that was ignored when the tool started (by nohup, or for a
+// script's background job) stays ignored, and the work goes on.
+struct SignalCase {
+    const char *name;
+    int signal;
+    bool ignoredAtStart;
+};
+
+const SignalCase kSignals[] = {
+    {"Hangup", SIGHUP, false},          {"Interrupt", SIGINT, false},
+    {"Terminate", SIGTERM, false},      {"BrokenPipe", SIGPIPE, false},
+    {"User1", SIGUSR1, false},          {"IgnoredHangup", SIGHUP, true},
+    {"IgnoredInterrupt", SIGINT, true}, {"IgnoredTerminate", SIGTERM, true},
+};
+
+void PrintTo(const SignalCase &entry, std::ostream *out) { *out << entry.name; }
+
+class Signals : public Preview, public testing::WithParamInterface<SignalCase> {
+  protected:
+    // Stops the child at a moment when `folder` holds something besides the
+    // finished `outputs`: the temporary file of the picture it is writing.
+    // False if it ended first.  The child stays stopped.
+    static bool StopWhileWriting(pid_t pid, const std::string &folder,
+                                 const std::set<std::string> &outputs) {
+        for (;;) {
+            kill(pid, SIGSTOP);
+            siginfo_t info{};
+            // WNOWAIT leaves an exit to be collected by FinishProgram.
+            if (waitid(P_PID, id_t(pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0 ||
+                info.si_code != CLD_STOPPED) {
+                return false;
+            }
+            for (const std::string &name : Listing(folder)) {
+                if (outputs.count(name) == 0) return true;
+            }
+            kill(pid, SIGCONT);
+            usleep(2000);
+        }
+    }
+};
+
+TEST_P(Signals, MidWriteLeaveNoPartialFile) {
+    const SignalCase &signal = GetParam();
+    // Noise, so that each doubled picture takes a while (a good part of a
+    // second) to compress and write.
+    const SourceImage image = Rgb8(256, 256, 64);
+    const std::vector<uint8_t> png = EncodePng(image);
+    std::vector<std::string> inputs;
+    std::set<std::string> outputs;
+    for (const char *name : {"a.png", "b.png"}) {
+        inputs.push_back(Put(Folder("in"), name, png));
+        outputs.insert(name);
+    }
+    const std::string out = Folder("out");
+    RunSettings settings;
+    if (signal.ignoredAtStart) settings.ignoredSignals = {signal.signal};
+    const StartedProgram tool = StartProgram(gTool, Join(inputs, {"-O", out}), settings);
+    const bool caught = StopWhileWriting(tool.pid, out, outputs);
+    if (caught) kill(tool.pid, signal.signal);
+    kill(tool.pid, SIGCONT);
+    const RunResult run = FinishProgram(tool);
+    ASSERT_TRUE(caught) << "never caught writing; " << Describe(run);
+
+    if (signal.ignoredAtStart) {
+        EXPECT_EQ(run.exitCode, 0) << Describe(run);
+        EXPECT_EQ(Listing(out), outputs);
+    } else {
+        EXPECT_EQ(run.signal, signal.signal) << Describe(run);
+        const std::set<std::string> left = Listing(out);
+        EXPECT_TRUE(std::includes(outputs.begin(), outputs.end(), left.begin(), left.end()))
+            << "left: " << testing::PrintToString(left);
+        EXPECT_LT(left.size(), outputs.size());
+        outputs = left;
+    }
+    const Picture expected = Expected(image, Layout::k565);
+    for (const std::string &name : outputs)
+        EXPECT_TRUE(HoldsPicture(out + "/" + name, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, Signals, testing::ValuesIn(kSignals), ByName());
 
 TEST_F(Preview, OutputInAMissingFolderIsRefused) {
     const std::string in = WriteImage("in.png", Rgb8(2, 2, 52));
@@ -947,6 +1200,12 @@ const UsageCase kUsageErrors[] = {
     {"OutputFileMissing", {"IN", "-o"}},
     {"OutputFolderMissing", {"IN", "-O"}},
     {"FormatMissing", {"IN", "-o", "OUT", "--format"}},
+    // An empty path is no path, not a request for the default.
+    {"PluginEmpty", {"--plugin=", "IN", "-o", "OUT"}},
+    {"PluginEmptyWord", {"--plugin", "", "IN", "-o", "OUT"}},
+    {"OutputFileEmpty", {"IN", "-o", ""}},
+    {"OutputFolderEmptyBesideFile", {"IN", "-o", "OUT", "-O", ""}},
+    {"FormatWithControlBytes", {"--format", "5\n6\x1b[2J5", "IN", "-o", "OUT"}},
 };
 
 void PrintTo(const UsageCase &entry, std::ostream *out) { *out << entry.name; }
@@ -974,6 +1233,10 @@ TEST_P(UsageErrors, ExitTwoWithUsageAndWriteNothing) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
     EXPECT_NE(lower.find("usage"), std::string::npos) << run.err;
+    // The reason on one line, then the usage text.
+    EXPECT_EQ(run.err.rfind(kPrefix, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("\nUsage: "), run.err.find('\n')) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
     EXPECT_EQ(Listing(out), kNothing);
 }
 
