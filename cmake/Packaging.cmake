@@ -4,8 +4,9 @@
 #   scanline50-<version>-<platform>            the module, the public header,
 #                                              README.md and LICENSE
 #   scanline50-retroarch-<version>-<platform>  filters/video/ with the RetroArch
-#                                              filter and its .filt presets,
-#                                              README.md and LICENSE beside it
+#                                              filter, its .filt presets,
+#                                              scanline50-README.md and
+#                                              scanline50-LICENSE
 #
 # <platform> is win32, win64, linux32 or linux64; Windows packages are zip
 # files, Linux ones tar.gz.  Neither kind has a top folder: the RetroArch one
@@ -23,10 +24,11 @@ string(APPEND platform ${bits})
 
 install(TARGETS scanline50 LIBRARY DESTINATION . COMPONENT module)
 install(FILES plugin/filter_interface.h DESTINATION . COMPONENT module)
-# The RetroArch filter's own rules are in retroarch/CMakeLists.txt.
-foreach(component module retroarch)
-    install(FILES README.md LICENSE DESTINATION . COMPONENT ${component})
-endforeach()
+install(FILES README.md LICENSE DESTINATION . COMPONENT module)
+# The RetroArch package unpacks into RetroArch's own folder, so its texts
+# take names of their own (its module and presets: retroarch/CMakeLists.txt).
+install(FILES README.md DESTINATION filters/video RENAME scanline50-README.md COMPONENT retroarch)
+install(FILES LICENSE DESTINATION filters/video RENAME scanline50-LICENSE COMPONENT retroarch)
 
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL module retroarch)

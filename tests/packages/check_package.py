@@ -59,14 +59,16 @@ def read_tar(path):
 def expected_files(args):
     """Each name the package must hold, and the file it must equal (None for a folder)."""
     source = args.source
-    files = {"LICENSE": source / "LICENSE", "README.md": source / "README.md"}
     if args.module:
+        files = {"LICENSE": source / "LICENSE", "README.md": source / "README.md"}
         files["filter_interface.h"] = source / "plugin" / "filter_interface.h"
         files[args.module.name] = args.module
     else:
-        # RetroArch looks for video filters, and their presets, in filters/video/.
-        files["filters/"] = None
-        files["filters/video/"] = None
+        # RetroArch looks for video filters, and their presets, in filters/video/;
+        # the texts go there too, under names no other file of RetroArch's has.
+        files = {"filters/": None, "filters/video/": None}
+        files["filters/video/scanline50-LICENSE"] = source / "LICENSE"
+        files["filters/video/scanline50-README.md"] = source / "README.md"
         files["filters/video/" + args.retroarch_module.name] = args.retroarch_module
         for preset in (source / "retroarch" / "presets").glob("*.filt"):
             files["filters/video/" + preset.name] = preset
