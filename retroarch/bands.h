@@ -12,11 +12,11 @@
 constexpr unsigned kMaxBands = 8;
 
 // Output bytes a band must have before another thread pays for waking it.
-// Measured: a 640 x 480 RGB565 frame (2.5 MB of output) in 2 bands of 1.2 MB
-// took from 0.9 to 1.45 times one thread's time, run to run; in bands of
-// 1.8 MB and up (1280 x 720 RGB565 in 4) every measured split was at most
-// 0.6 of one thread.
-constexpr size_t kMinBandBytes = size_t(2) << 20;
+// Measured: a 640 x 480 XRGB8888 frame (4.9 MB of output) in 2 bands took
+// from 0.79 to 1.14 times one thread's time, run to run, and 640 x 480
+// RGB565 in 2 bands from 0.90 to 1.45; 1280 x 720 RGB565 (7.4 MB) in 2 bands
+// took 0.46, and every larger frame, in bands of 3 MB and up, at most 0.6.
+constexpr size_t kMinBandBytes = size_t(3) << 20;
 
 // The number of bands for frames of at most maxWidth x maxHeight pixels of
 // `pixelBytes` each, when RetroArch offers `threads`: 1 to min(threads,
