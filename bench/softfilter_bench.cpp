@@ -58,12 +58,10 @@ struct Frame {
     PixelBuffer src, dst;
 };
 
-Contestant Draw(const std::string &name, Frame &f, const SoftfilterInstance &filter,
-                unsigned format) {
+Contestant Draw(const std::string &name, Frame &f, SoftfilterInstance &filter, unsigned format) {
     return {name, [&f, &filter, format] {
                 const size_t pixel = PixelBytes(format);
-                const_cast<SoftfilterInstance &>(filter).Process(
-                    f.dst.get(), 2 * f.w * pixel, f.src.get(), f.w, f.h, f.w * pixel);
+                filter.Process(f.dst.get(), 2 * f.w * pixel, f.src.get(), f.w, f.h, f.w * pixel);
                 benchmark::ClobberMemory();
             }};
 }
@@ -90,8 +88,8 @@ void RegisterSingle(Size size) {
     const std::string name = "Softfilter/" + size.name() + "/565";
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State &state) {
         Frame frame(size);
-        const SoftfilterInstance filter(Scanline50(), SOFTFILTER_FMT_RGB565, size.width,
-                                        size.height, 1, kBrightness);
+        SoftfilterInstance filter(Scanline50(), SOFTFILTER_FMT_RGB565, size.width, size.height, 1,
+                                  kBrightness);
         const Contestant draw = Draw("", frame, filter, SOFTFILTER_FMT_RGB565);
         for (auto _ : state)
             draw.run();
