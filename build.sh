@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the four modules and draws the built-in test frame through the
-# x86-64 one: ./build.sh
+# Builds the four modules and the four RetroArch filters and draws the
+# built-in test frame through the x86-64 module: ./build.sh
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
 set -eu
 cd "$(dirname "$0")"
@@ -25,7 +25,14 @@ echo
 echo "Modules:"
 for module in build/win32/scanline50.dll build/win64/scanline50.dll \
               build/linux64/scanline50.so build/linux32/scanline50.so; do
-    printf '  %-30s %6d bytes\n' "$module" "$(wc -c < "$module")"
+    printf '  %-40s %6d bytes\n' "$module" "$(wc -c < "$module")"
+done
+echo "RetroArch video filters, each folder a module and its presets:"
+for preset in $PRESETS; do
+    for module in build/$preset/retroarch/scanline50.*; do
+        printf '  %-40s %6d bytes, %s\n' "$module" "$(wc -c < "$module")" \
+            "$(cd "build/$preset/retroarch" && ls *.filt | tr '\n' ' ')"
+    done
 done
 
 # The built-in test frame drawn through the native module by the preview tool,

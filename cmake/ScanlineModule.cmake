@@ -4,6 +4,7 @@
 #       OUTPUT_DIRECTORY <dir>      where the module is written
 #       DEF <file>                  the Windows exports, by name and ordinal
 #       VERSION_SCRIPT <file>       the ELF exports; everything else local
+#       DESCRIPTION <text>          the Windows version resource's description
 #       [C_RUNTIME]                 link the platform's C runtime (and only
 #                                   that: libgcc statically); without it the
 #                                   module links nothing at all
@@ -13,7 +14,7 @@
 # read-only relocations on Linux and no link timestamp on Windows, so two
 # builds of one commit give the same bytes.
 function(scanline50_add_module target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "C_RUNTIME" "OUTPUT_DIRECTORY;DEF;VERSION_SCRIPT" "SOURCES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "C_RUNTIME" "OUTPUT_DIRECTORY;DEF;VERSION_SCRIPT;DESCRIPTION" "SOURCES")
     add_library(${target} MODULE ${arg_SOURCES})
     target_link_libraries(${target} PRIVATE scanline50_module_code)
     set_target_properties(${target} PROPERTIES
@@ -25,7 +26,10 @@ function(scanline50_add_module target)
         LINKER_LANGUAGE C)
 
     if(WIN32)
-        target_sources(${target} PRIVATE ${arg_DEF})
+        set(module_description "${arg_DESCRIPTION}")
+        configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in
+            ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc @ONLY)
+        target_sources(${target} PRIVATE ${arg_DEF} ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
         target_link_options(${target} PRIVATE -s
             LINKER:--dynamicbase LINKER:--nxcompat LINKER:--no-insert-timestamp)
         if(NOT SCANLINE50_X86_32)

@@ -47,12 +47,13 @@ void Read(const uint8_t *data, size_t size) {
     }
     Check(image.width == reader.width() && image.height == reader.height(), "header size kept");
     Check(image.rgb.size() == size_t{image.width} * image.height * 3, "three bytes a pixel");
-    for (PixelLayout layout : {PixelLayout::Rgb565, PixelLayout::Rgb555}) {
+    for (const PixelLayout &layout : kPixelLayouts) {
         const Frame16 frame = PackImage(image, layout);
         Check(frame.pixels.size() == size_t{image.width} * image.height, "one pixel each");
-        if (layout == PixelLayout::Rgb555)
-            for (uint16_t pixel : frame.pixels)
-                Check(pixel < 0x8000, "bit 15 clear in 5-5-5");
+        const uint16_t unused = static_cast<uint16_t>(
+            ~layout.Pixel(layout.fields[0].Max(), layout.fields[1].Max(), layout.fields[2].Max()));
+        for (uint16_t pixel : frame.pixels)
+            Check((pixel & unused) == 0, "no bits outside the layout's fields");
     }
 }
 

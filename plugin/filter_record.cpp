@@ -16,24 +16,25 @@ static_assert(sizeof(kName) == 19, "the display name is 18 bytes and a NUL");
 const char kAuthor[] = SCANLINE50_AUTHOR;
 const char kUrl[] = SCANLINE50_URL;
 
-// Writable static storage, initialised by the loader; the module never writes it.
+// Writable static storage, initialised by the loader; the module never writes
+// it.  One slot a line, with its offset in the 32-bit layout.
 FilterInterface gInterface = {
-    FILTER_INTERFACE_WORD,
-    kName,
-    kAuthor,
-    kUrl,
-    FILTER_VALUE_A,
-    FILTER_VALUE_B,
-    SetFormat,
-    OutputWidth,
-    OutputHeight,
-    Blit,
-    0,
-    Close,
-    0,
-    0,
-    0,
-    0,
+    FILTER_INTERFACE_WORD, // 0x00 InterfaceWord
+    kName,                 // 0x04 Name
+    kAuthor,               // 0x08 Author
+    kUrl,                  // 0x0C Url
+    FILTER_VALUE_A,        // 0x10 ValueA
+    FILTER_VALUE_B,        // 0x14 ValueB
+    SetFormat,             // 0x18 SetFormat
+    OutputWidth,           // 0x1C OutputWidth
+    OutputHeight,          // 0x20 OutputHeight
+    Blit,                  // 0x24 Blit
+    0,                     // 0x28 Reserved1
+    Close,                 // 0x2C Close
+    0,                     // 0x30 Reserved2
+    0,                     // 0x34 Reserved3
+    0,                     // 0x38 Reserved4
+    0,                     // 0x3C Reserved5
 };
 
 } // namespace

@@ -1,8 +1,10 @@
 // An output file that appears at its path only when complete: it is written
 // to a temporary file in the same folder and renamed over the path, so a
 // failure never leaves a partial file there and never harms the file that
-// was there before.  An interrupt or termination signal removes the
-// temporary file too.
+// was there before.  A fatal signal removes the temporary file too, unless
+// it was ignored when the program started, in which case it stays ignored.
+// The file replaced keeps its permissions; anything at the path that is not
+// a regular file (a device, a FIFO, a folder) is refused.
 #pragma once
 
 #include <cstdio>

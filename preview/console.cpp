@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "printable.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,18 +13,20 @@ Console::~Console() { ClearLine(); }
 
 void Console::ShowProgress(size_t index, size_t count, const std::string &name) {
     if (!shown_) return;
+    const std::string shownName = Printable(name);
     if (terminal_) {
-        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index, count, name.c_str());
+        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index, count, shownName.c_str());
         lineDrawn_ = true;
     } else {
-        std::fprintf(stderr, "[%zu/%zu] %s\n", index, count, name.c_str());
+        std::fprintf(stderr, "[%zu/%zu] %s\n", index, count, shownName.c_str());
     }
     std::fflush(stderr);
 }
 
 void Console::Error(const std::string &subject, const std::string &reason) {
     ClearLine();
-    std::fprintf(stderr, "scanline50-preview: %s: %s\n", subject.c_str(), reason.c_str());
+    std::fprintf(stderr, "scanline50-preview: %s: %s\n", Printable(subject).c_str(),
+                 Printable(reason).c_str());
 }
 
 void Console::ClearLine() {

@@ -1,5 +1,7 @@
 // What the user sees on stderr: a counter with the current file, redrawn in
-// place on a terminal, and one line per error.
+// place on a terminal, and one line per error.  Names and reasons are shown
+// through Printable, so that no name can break a line or reach the terminal
+// as a control sequence.
 #pragma once
 
 #include <cstddef>

@@ -1,14 +1,12 @@
 // 16-bit frames as the host hands them to the filter: packing 8-bit RGB into
-// the 5-6-5 or 5-5-5 layout and widening it back.  Red takes the high field,
-// blue the low one.
+// one of the pixel layouts and widening it back.
 #pragma once
 
-#include "png_reader.h"
+#include "pixel_layout.h"
+#include "rgb_image.h"
 
 #include <cstdint>
 #include <vector>
-
-enum class PixelLayout { Rgb565, Rgb555 };
 
 struct Frame16 {
     uint32_t width = 0;
@@ -17,11 +15,11 @@ struct Frame16 {
 };
 
 // Each field is the nearest of its levels to the 8-bit sample.
-uint16_t PackPixel(const uint8_t *rgb, PixelLayout layout);
+uint16_t PackPixel(const uint8_t *rgb, const PixelLayout &layout);
 
 // Each field widened to 8 bits by repeating its top bits below it, so that
 // the lowest level is 0 and the highest 255.
-void UnpackPixel(uint16_t pixel, PixelLayout layout, uint8_t *rgb);
+void UnpackPixel(uint16_t pixel, const PixelLayout &layout, uint8_t *rgb);
 
 // Throws std::bad_alloc if the frame does not fit in memory.
-Frame16 PackImage(const RgbImage &image, PixelLayout layout);
+Frame16 PackImage(const RgbImage &image, const PixelLayout &layout);

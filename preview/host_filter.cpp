@@ -1,8 +1,8 @@
 #include "host_filter.h"
 
-bool FilterFrame(const FilterInterface &filter, PixelLayout layout, const Frame16 &source,
+bool FilterFrame(const FilterInterface &filter, const PixelLayout &layout, const Frame16 &source,
                  Frame16 &output, std::string &error) {
-    filter.SetFormat(0, layout == PixelLayout::Rgb555 ? FILTER_FORMAT_555 : FILTER_FORMAT_565);
+    filter.SetFormat(0, layout.formatFlag);
     output.width = filter.OutputWidth(source.width);
     output.height = filter.OutputHeight(source.height);
     if (output.width != 2 * source.width || output.height != 2 * source.height) {

@@ -10,5 +10,5 @@
 // whole frame.  False with `error` set if the record's sizes are not the
 // doubled ones, which Blit writes.  Throws std::bad_alloc if the output does
 // not fit in memory.
-bool FilterFrame(const FilterInterface &filter, PixelLayout layout, const Frame16 &source,
+bool FilterFrame(const FilterInterface &filter, const PixelLayout &layout, const Frame16 &source,
                  Frame16 &output, std::string &error);

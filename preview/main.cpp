@@ -8,6 +8,7 @@
 #include "plugin_module.h"
 #include "png_reader.h"
 #include "png_writer.h"
+#include "printable.h"
 #include "test_frame.h"
 
 #include <sys/stat.h>
@@ -158,13 +159,14 @@ int main(int argc, char **argv) {
     case ParseOutcome::Run:
         break;
     case ParseOutcome::Help:
-        std::fputs(kUsage, stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     case ParseOutcome::Version:
         std::puts("scanline50-preview " SCANLINE50_VERSION);
         return 0;
     case ParseOutcome::UsageError:
-        std::fprintf(stderr, "scanline50-preview: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "scanline50-preview: %s\n%s", Printable(error).c_str(),
+                     UsageText().c_str());
         return 2;
     }
 

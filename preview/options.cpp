@@ -4,32 +4,18 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-
-const char kUsage[] =
-    "Usage: scanline50-preview [OPTION]... IN.png -o OUT.png\n"
-    "       scanline50-preview [OPTION]... IN.png... -O FOLDER\n"
-    "Draws each PNG picture through the scanline50 filter, as a host does: packed\n"
-    "into 16-bit pixels, doubled in size, every other row at half brightness.\n"
-    "With no input, draws a built-in 320 x 240 test frame.\n"
-    "\n"
-    "  -o FILE               write the picture to FILE (one input, or none)\n"
-    "  -O FOLDER             write FOLDER/NAME.png for each input NAME.*\n"
-    "                        (FOLDER/test-frame.png with no input)\n"
-    "      --plugin PATH     load the filter from PATH (default: scanline50.so\n"
-    "                        beside this program)\n"
-    "      --format 565|555  pixel layout (default 565)\n"
-    "      --side-by-side    put the plain 2x enlargement left of the filtered one\n"
-    "      --progress        show progress even when stderr is not a terminal\n"
-    "      --max-megapixels N  refuse pictures of more than N million pixels\n"
-    "                        (default 64)\n"
-    "      --help            show this help and exit\n"
-    "      --version         show the version and exit\n"
-    "\n"
-    "Exit status: 0 if every picture was written, 1 if any failed, 2 for a usage\n"
-    "error.\n";
+#include <iterator>
 
 namespace {
+
+// "565 or 555", from the table.
+std::string LayoutNames() {
+    std::string names;
+    const size_t count = std::size(kPixelLayouts);
+    for (size_t i = 0; i < count; ++i)
+        names += (i == 0 ? "" : i + 1 < count ? ", " : " or ") + std::string(kPixelLayouts[i].name);
+    return names;
+}
 
 enum LongOnly { kPlugin = 256, kFormat, kSideBySide, kProgress, kMaxMegapixels, kHelp, kVersion };
 
@@ -58,11 +44,46 @@ bool ParseMegapixels(const char *text, double &value) {
 
 } // namespace
 
+std::string UsageText() {
+    return "Usage: scanline50-preview [OPTION]... IN.png -o OUT.png\n"
+           "       scanline50-preview [OPTION]... IN.png... -O FOLDER\n"
+           "Draws each PNG picture through the scanline50 filter, as a host does: packed\n"
+           "into 16-bit pixels, doubled in size, every other row at half brightness.\n"
+           "With no input, draws a built-in 320 x 240 test frame.\n"
+           "\n"
+           "  -o FILE               write the picture to FILE (one input, or none)\n"
+           "  -O FOLDER             write FOLDER/NAME.png for each input NAME.*\n"
+           "                        (FOLDER/test-frame.png with no input)\n"
+           "      --plugin PATH     load the filter from PATH (default: scanline50.so\n"
+           "                        beside this program)\n"
+           "      --format LAYOUT   pixel layout: " +
+           LayoutNames() + " (default " + kPixelLayouts[0].name + ")\n" +
+           "      --side-by-side    put the plain 2x enlargement left of the filtered one\n"
+           "      --progress        show progress even when stderr is not a terminal\n"
+           "      --max-megapixels N  refuse pictures of more than N million pixels\n"
+           "                        (default 64)\n"
+           "      --help            show this help and exit\n"
+           "      --version         show the version and exit\n"
+           "\n"
+           "Exit status: 0 if every picture was written, 1 if any failed, 2 for a usage\n"
+           "error.\n";
+}
+
 ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &error) {
     opterr = 0; // the messages below say it in this program's words
     optind = 1;
     int option;
     while ((option = getopt_long(argc, argv, ":o:O:", kLongOptions, nullptr)) != -1) {
+        // An empty path names nothing; taken as "not given", it would
+        // quietly mean the default.
+        const char *pathOption = option == 'o'       ? "-o"
+                                 : option == 'O'     ? "-O"
+                                 : option == kPlugin ? "--plugin"
+                                                     : nullptr;
+        if (pathOption && *optarg == '\0') {
+            error = std::string("option '") + pathOption + "' needs a value";
+            return ParseOutcome::UsageError;
+        }
         switch (option) {
         case 'o':
             options.outputFile = optarg;
@@ -74,12 +95,10 @@ ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &
             options.plugin = optarg;
             break;
         case kFormat:
-            if (std::strcmp(optarg, "565") == 0) {
-                options.layout = PixelLayout::Rgb565;
-            } else if (std::strcmp(optarg, "555") == 0) {
-                options.layout = PixelLayout::Rgb555;
+            if (const PixelLayout *layout = FindPixelLayout(optarg)) {
+                options.layout = *layout;
             } else {
-                error = std::string("--format takes 565 or 555, not '") + optarg + "'";
+                error = "--format takes " + LayoutNames() + ", not '" + optarg + "'";
                 return ParseOutcome::UsageError;
             }
             break;

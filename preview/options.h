@@ -1,7 +1,7 @@
 // The command line.
 #pragma once
 
-#include "frame16.h"
+#include "pixel_layout.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@ struct Options {
     std::string outputFile;          // -o, for one input or none
     std::string outputFolder;        // -O
     std::string plugin;              // empty: the module beside the program
-    PixelLayout layout = PixelLayout::Rgb565;
+    PixelLayout layout = kPixelLayouts[0];
     bool sideBySide = false;
     bool progress = false;
     double maxMegapixels = 64;
@@ -22,4 +22,5 @@ enum class ParseOutcome { Run, Help, Version, UsageError };
 // Fills `options`; on UsageError, `error` says what is wrong.
 ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &error);
 
-extern const char kUsage[];
+// The --help text, also shown after a usage error.
+std::string UsageText();

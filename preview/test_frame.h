@@ -5,7 +5,7 @@
 #include "frame16.h"
 
 // 320 x 240: eight colour bars; ramps through every level of the red, green
-// and blue fields and of all three together; and one-pixel detail
+// and blue fields and of all three together (each level an equal stretch); and one-pixel detail
 // (checkerboard, vertical and horizontal lines, diagonals) that shows how the
 // scanlines fall on it.  A one-pixel white border marks the edges.
-Frame16 TestFrame(PixelLayout layout);
+Frame16 TestFrame(const PixelLayout &layout);

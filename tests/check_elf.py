@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Checks a built Linux module with a real ELF parser: its class and machine,
-that GetInterface is its only export, that it needs no other library, and
-that it keeps its stack and relocated data out of reach of writes and
-execution."""
+its only export, that it needs no other library than those allowed (none,
+or the C library), and that it keeps its stack and relocated data out of
+reach of writes and execution."""
 
 import argparse
 import sys
@@ -13,7 +13,7 @@ from elftools.elf.elffile import ELFFile
 MACHINES = {32: "EM_386", 64: "EM_X86_64"}
 
 
-def check(path, bits):
+def check(path, bits, export, allowed):
     failures = []
 
     def expect(ok, what):
@@ -31,14 +31,14 @@ def check(path, bits):
             s.name for s in dynsym.iter_symbols()
             if s["st_shndx"] != "SHN_UNDEF" and s.name
             and s["st_info"]["bind"] in ("STB_GLOBAL", "STB_WEAK"))
-        expect(exported == ["GetInterface"], f"exports {exported}")
+        expect(exported == [export], f"exports {exported}")
         undefined = sorted(s.name for s in dynsym.iter_symbols() if s["st_shndx"] == "SHN_UNDEF" and s.name)
-        expect(not undefined, f"refers to {undefined}")
+        expect(allowed or not undefined, f"refers to {undefined}")
 
         dynamic = next(s for s in elf.iter_sections() if isinstance(s, DynamicSection))
         tags = [t.entry.d_tag for t in dynamic.iter_tags()]
         needed = [t.needed for t in dynamic.iter_tags() if t.entry.d_tag == "DT_NEEDED"]
-        expect(not needed, f"needs {needed}")
+        expect(set(needed) <= set(allowed), f"needs {needed}")
         expect("DT_TEXTREL" not in tags, "has text relocations")
         expect("DT_BIND_NOW" in tags or any(
             t.entry.d_tag == "DT_FLAGS" and t.entry.d_val & 0x8 for t in dynamic.iter_tags()),
@@ -62,8 +62,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("module")
     parser.add_argument("--bits", type=int, choices=sorted(MACHINES), required=True)
+    parser.add_argument("--export", default="GetInterface", help="the one export's name")
+    parser.add_argument("--needs", nargs="*", default=[], help="the libraries it may need")
     args = parser.parse_args()
-    sys.exit(0 if check(args.module, args.bits) else 1)
+    sys.exit(0 if check(args.module, args.bits, args.export, args.needs) else 1)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks a built DLL with a real PE parser: the machine and format, the one
-export, the empty import table, the hardening flags a shipped binary needs
-and the version resource."""
+export, the import table (empty, or only the C runtime's DLLs), the hardening
+flags a shipped binary needs and the version resource."""
 
 import argparse
 import sys
@@ -17,7 +17,7 @@ SCN = pefile.SECTION_CHARACTERISTICS
 DLL = pefile.DLL_CHARACTERISTICS
 
 
-def check(path, machine, version):
+def check(path, machine, version, export, ordinal, imports):
     pe = pefile.PE(path)
     failures = []
 
@@ -32,20 +32,30 @@ def check(path, machine, version):
 
     exports = [(s.name, s.ordinal) for s in getattr(pe, "DIRECTORY_ENTRY_EXPORT", None).symbols] \
         if hasattr(pe, "DIRECTORY_ENTRY_EXPORT") else []
-    expect(exports == [(b"GetInterface", 1)], f"exports are {exports}")
+    if ordinal is None:
+        expect([name for name, _ in exports] == [export.encode()], f"exports are {exports}")
+    else:
+        expect(exports == [(export.encode(), ordinal)], f"exports are {exports}")
 
-    # The linker keeps only the import table's terminator: no DLL, no function.
-    expect(not hasattr(pe, "DIRECTORY_ENTRY_IMPORT"), "imports " + ", ".join(
-        e.dll.decode() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])))
+    imported = sorted(e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
     expect(not hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"), "has delay-load imports")
-    iat = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IAT"]]
-    expect(iat.Size == 0, "has an import address table")
-    tls = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_TLS"]]
-    expect(tls.Size == 0, "has TLS callbacks")
+    if not imports:
+        # The linker keeps only the import table's terminator: no DLL, no function.
+        expect(not imported, "imports " + ", ".join(imported))
+        iat = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IAT"]]
+        expect(iat.Size == 0, "has an import address table")
+        tls = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_TLS"]]
+        expect(tls.Size == 0, "has TLS callbacks")
+    else:
+        # Nothing a user would have to ship beside it.
+        extra = sorted(set(imported) - {name.lower() for name in imports})
+        expect(not extra, "imports " + ", ".join(extra))
 
     flags = pe.OPTIONAL_HEADER.DllCharacteristics
-    wanted = ["IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT",
-              "IMAGE_DLLCHARACTERISTICS_NO_SEH"]
+    wanted = ["IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT"]
+    # Without a C runtime there are no exception handlers at all.
+    if not imports:
+        wanted.append("IMAGE_DLLCHARACTERISTICS_NO_SEH")
     if machine == "amd64":
         wanted.append("IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA")
     for name in wanted:
@@ -89,8 +99,12 @@ def main():
     parser.add_argument("dll")
     parser.add_argument("--machine", choices=sorted(MACHINES), required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--export", default="GetInterface", help="the one export's name")
+    parser.add_argument("--ordinal", type=int, help="the one export's ordinal, if it is fixed")
+    parser.add_argument("--imports", nargs="*", default=[], help="the DLLs it may import")
     args = parser.parse_args()
-    sys.exit(0 if check(args.dll, args.machine, args.version) else 1)
+    sys.exit(0 if check(args.dll, args.machine, args.version, args.export, args.ordinal,
+                        args.imports) else 1)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 extern "C" size_t FilterInterfaceSizeInC(void);
@@ -174,6 +178,110 @@ TEST_F(Module, UnloadingDropsTheModuleAndReloadingStartsAfresh) {
     uint16_t dst[4];
     record->Blit(1, 1, &pixel, 1, dst, 4);
     EXPECT_EQ(dst[0], 0);
+}
+
+// SetFormat called while row 0 is being drawn, from the handler of a fault
+// that row 0 itself raises halfway: row 0 keeps the layout it started with,
+// and the next half row, row 2, follows the new one.  A Blit that read the
+// mask once a frame would draw row 2 in the old layout.
+FilterInterface *gRecordForHandler = nullptr;
+unsigned char *gFaultPage = nullptr;
+size_t gPageSize = 0;
+int gFaults = 0;
+
+bool InFaultPage(const void *address) {
+    const auto *p = static_cast<const unsigned char *>(address);
+    return gFaultPage != nullptr && p >= gFaultPage && p < gFaultPage + gPageSize;
+}
+
+void SwitchLayoutAndOpenPage() {
+    ++gFaults;
+    gRecordForHandler->SetFormat(0, FILTER_FORMAT_555);
+#ifdef _WIN32
+    DWORD old;
+    VirtualProtect(gFaultPage, gPageSize, PAGE_READWRITE, &old);
+#else
+    mprotect(gFaultPage, gPageSize, PROT_READ | PROT_WRITE);
+#endif
+}
+
+#ifdef _WIN32
+LONG CALLBACK OnFault(EXCEPTION_POINTERS *info) {
+    const EXCEPTION_RECORD &e = *info->ExceptionRecord;
+    if (e.ExceptionCode != EXCEPTION_ACCESS_VIOLATION ||
+        !InFaultPage(reinterpret_cast<void *>(e.ExceptionInformation[1])))
+        return EXCEPTION_CONTINUE_SEARCH;
+    SwitchLayoutAndOpenPage();
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+#else
+struct sigaction gPreviousAction;
+
+void OnFault(int signal, siginfo_t *info, void *context) {
+    if (!InFaultPage(info->si_addr)) {
+        sigaction(signal, &gPreviousAction, nullptr);
+        return;
+    }
+    static_cast<void>(context);
+    SwitchLayoutAndOpenPage();
+}
+#endif
+
+TEST_F(Module, BlitReadsTheLayoutAfreshForEveryHalfRow) {
+    constexpr size_t w = 64, rowBytes = 4 * w; // wide enough for the vector rows
+    uint16_t src[2 * w];
+    for (size_t i = 0; i < 2 * w; ++i)
+        src[i] = uint16_t(0xFFFF - i * 517);
+#ifdef _WIN32
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    gPageSize = system.dwPageSize;
+    auto *pages = static_cast<unsigned char *>(
+        VirtualAlloc(nullptr, 2 * gPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    gFaultPage = pages + gPageSize;
+    DWORD old;
+    ASSERT_TRUE(VirtualProtect(gFaultPage, gPageSize, PAGE_READONLY, &old));
+    void *handler = AddVectoredExceptionHandler(1, OnFault);
+    ASSERT_NE(handler, nullptr);
+#else
+    gPageSize = size_t(sysconf(_SC_PAGESIZE));
+    auto *pages = static_cast<unsigned char *>(
+        mmap(nullptr, 2 * gPageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    gFaultPage = pages + gPageSize;
+    ASSERT_EQ(mprotect(gFaultPage, gPageSize, PROT_READ), 0);
+    struct sigaction action = {};
+    action.sa_sigaction = OnFault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGSEGV, &action, &gPreviousAction), 0);
+#endif
+    // Row 0 runs from half a row before the read-only page into it.
+    auto *dst = reinterpret_cast<uint16_t *>(gFaultPage - rowBytes / 2);
+    gRecordForHandler = record_;
+    gFaults = 0;
+    record_->SetFormat(0, FILTER_FORMAT_565);
+    record_->Blit(w, 2, src, w, dst, rowBytes);
+#ifdef _WIN32
+    RemoveVectoredExceptionHandler(handler);
+#else
+    sigaction(SIGSEGV, &gPreviousAction, nullptr);
+#endif
+    EXPECT_EQ(gFaults, 1);
+    for (size_t j = 0; j < 2 * w; ++j) {
+        const uint16_t top = src[j / 2], bottom = src[w + j / 2];
+        ASSERT_EQ(dst[j], uint16_t((top >> 1) & 0x7BEF)) << "row 0, pixel " << j;
+        ASSERT_EQ(dst[2 * w + j], top) << "row 1, pixel " << j;
+        ASSERT_EQ(dst[4 * w + j], uint16_t((bottom >> 1) & 0x3DEF)) << "row 2, pixel " << j;
+        ASSERT_EQ(dst[6 * w + j], bottom) << "row 3, pixel " << j;
+    }
+#ifdef _WIN32
+    VirtualFree(pages, 0, MEM_RELEASE);
+#else
+    munmap(pages, 2 * gPageSize);
+#endif
+    gFaultPage = nullptr;
 }
 
 #ifdef _WIN32

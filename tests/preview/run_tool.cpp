@@ -27,10 +27,14 @@ void SetLimit(int resource, unsigned long bytes) {
     }
     if (!settings.workDir.empty() && chdir(settings.workDir.c_str()) != 0) _exit(126);
     if (settings.addressSpace) SetLimit(RLIMIT_AS, settings.addressSpace);
-    if (settings.fileSize) {
-        SetLimit(RLIMIT_FSIZE, settings.fileSize);
-        signal(SIGXFSZ, SIG_IGN);
-    }
+    if (settings.fileSize) SetLimit(RLIMIT_FSIZE, settings.fileSize);
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::signal(signal, SIG_DFL); // fails harmlessly for SIGKILL, SIGSTOP and unused numbers
+    for (int signal : settings.ignoredSignals)
+        ::signal(signal, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execv(program, argv);
     _exit(127);
 }
@@ -62,8 +66,8 @@ void Drain(int outFd, int errFd, std::string &out, std::string &err) {
 
 } // namespace
 
-RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
-                     const RunSettings &settings) {
+StartedProgram StartProgram(const std::string &program, const std::vector<std::string> &args,
+                            const RunSettings &settings) {
     std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
@@ -71,33 +75,48 @@ RunResult RunProgram(const std::string &program, const std::vector<std::string> 
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    RunResult result;
+    StartedProgram started;
+    started.program = program;
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return result;
+        return started;
     }
     const pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return result;
+        return started;
     }
     if (pid == 0) RunChild(program.c_str(), argv.data(), settings, outPipe[1], errPipe[1]);
     close(outPipe[1]);
     close(errPipe[1]);
-    Drain(outPipe[0], errPipe[0], result.out, result.err);
+    started.pid = pid;
+    started.outFd = outPipe[0];
+    started.errFd = errPipe[0];
+    return started;
+}
+
+RunResult FinishProgram(const StartedProgram &started) {
+    RunResult result;
+    if (started.pid < 0) return result;
+    Drain(started.outFd, started.errFd, result.out, result.err);
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
-        if (result.exitCode >= 126) ADD_FAILURE() << "could not start " << program;
+        if (result.exitCode >= 126) ADD_FAILURE() << "could not start " << started.program;
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                     const RunSettings &settings) {
+    return FinishProgram(StartProgram(program, args, settings));
 }
 
 std::string Describe(const RunResult &result) {

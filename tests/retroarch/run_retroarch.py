@@ -1,0 +1,472 @@
+#!/usr/bin/env python3
+"""Runs a video filter inside the real RetroArch, headless, and checks every
+pixel of every frame it produced against a model written from the filter's
+rules.
+
+Each case starts RetroArch with the pattern core (pattern_core.c) and a .filt
+file, the null video, audio and input drivers, and a configuration of its own
+in a temporary folder. RetroArch records the filtered frames losslessly (FFV1,
+bgr0); ffmpeg decodes them; the runner compares them with the model. The
+thread count RetroArch offers the filter is pinned by preloading
+offered_cpus.so.
+
+RetroArch's own Scanline2x filter runs alongside, through the same capture
+path, so a fault of the harness shows there rather than as a fault of ours.
+"""
+
+import argparse
+import concurrent.futures
+import dataclasses
+import functools
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+# The pattern core's picture: keep in step with pattern_core.c.
+WIDTH, HEIGHT = 203, 97
+FRAMES = 4
+RUN_TIMEOUT_SECONDS = 30
+
+SYSTEM_FILTERS = Path("/usr/lib/x86_64-linux-gnu/retroarch/filters/video")
+BRIGHTNESS_VALUES = (50, 75, 25, 0, 100)
+
+# What RetroArch 1.14 prints (with --verbose) that the checks rely on.
+FOUND_PLUG = "[SoftFilter]: Found plug: {ident} ({short_ident})."
+THREADS_LINE = re.compile(r"Using (\d+) threads for softfilter\.")
+LOAD_FAILED = "[Video]: Failed to load filter."
+CREATE_REFUSED = "Failed to create softfilter state."
+NO_IMPLEMENTATION = "Could not find implementation."
+PIXEL_FORMAT = "[Environ]: SET_PIXEL_FORMAT: {}."
+
+
+# --- The picture the core draws -------------------------------------------
+
+
+def pattern_word(x, y, frame):
+    m = 0xFFFFFFFF
+    h = ((x * 0x9E3779B1) ^ (y * 0x85EBCA77) ^ (frame * 0xC2B2AE3D)) & m
+    h ^= h >> 15
+    h = (h * 0x2C1B3C6D) & m
+    h ^= h >> 12
+    h = (h * 0x297A2D39) & m
+    h ^= h >> 15
+    return h
+
+
+# Each format: how a pixel word splits into channels, and each channel's bits.
+FORMATS = {
+    "rgb565": {"logged": "RGB565", "mask": 0xFFFF, "fields": ((11, 5), (5, 6), (0, 5))},
+    "xrgb8888": {"logged": "XRGB8888", "mask": 0xFFFFFFFF, "fields": ((16, 8), (8, 8), (0, 8))},
+}
+
+
+@functools.lru_cache(maxsize=None)
+def source_planes(fmt, frame):
+    """The core's frame as three planes, red, green and blue, one byte per
+    pixel holding the channel at the format's own depth."""
+    mask = FORMATS[fmt]["mask"]
+    planes = [bytearray(WIDTH * HEIGHT) for _ in range(3)]
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            p = pattern_word(x, y, frame) & mask
+            for plane, (shift, bits) in zip(planes, FORMATS[fmt]["fields"]):
+                plane[y * WIDTH + x] = (p >> shift) & ((1 << bits) - 1)
+    return tuple(bytes(plane) for plane in planes)
+
+
+def widen(value, bits):
+    """To 8 bits the way RetroArch's recording does: by bit replication."""
+    if bits == 8:
+        return value
+    return ((value << (8 - bits)) | (value >> (2 * bits - 8))) & 0xFF
+
+
+# --- What each filter makes of a channel value ----------------------------
+
+
+def dim(brightness):
+    """Our filter's dimmed row, one channel at a time."""
+    return {
+        100: lambda c: c,
+        75: lambda c: (c >> 1) + (c >> 2),
+        50: lambda c: c >> 1,
+        25: lambda c: c >> 2,
+        0: lambda c: 0,
+    }[brightness]
+
+
+def scanline2x_dark(c):
+    """RetroArch's Scanline2x: two rounded-up halvings, about 75 %."""
+    half = (c + 1) >> 1
+    return (c + half + 1) >> 1
+
+
+@dataclasses.dataclass(frozen=True)
+class Look:
+    """Output rows 2y and 2y+1 of source row y, each pixel twice across."""
+
+    name: str
+    scale: int
+    first_row: object  # channel -> channel, or None for a plain copy
+    second_row: object
+
+
+def scanline50_look(brightness):
+    return Look(f"scanline50 at {brightness}", 2, dim(brightness), None)
+
+
+SCANLINE2X_LOOK = Look("Scanline2x", 2, None, scanline2x_dark)
+UNFILTERED_LOOK = Look("unfiltered", 1, None, None)
+
+
+@functools.lru_cache(maxsize=None)
+def expected_frame(look, fmt, frame):
+    """The frame as rgb24 bytes, as ffmpeg decodes the recording."""
+    depths = [bits for _, bits in FORMATS[fmt]["fields"]]
+
+    def through(rule):
+        # Each plane through the row's rule and the widening to 8 bits, by a
+        # table of every channel value.
+        planes = []
+        for plane, bits in zip(source_planes(fmt, frame), depths):
+            values = range(1 << bits)
+            table = bytes(widen(c if rule is None else rule(c), bits) for c in values)
+            planes.append(plane.translate(table + bytes(256 - len(table))))
+        return planes
+
+    rows = [through(look.first_row), through(look.second_row)][: look.scale]
+    out_width = WIDTH * look.scale
+    out = bytearray(out_width * HEIGHT * look.scale * 3)
+    for y in range(HEIGHT):
+        for k, planes in enumerate(rows):
+            start = (y * look.scale + k) * out_width * 3
+            stop = start + out_width * 3
+            for c, plane in enumerate(planes):
+                line = plane[y * WIDTH : (y + 1) * WIDTH]
+                for copy in range(look.scale):  # each pixel `scale` times across
+                    out[start + copy * 3 + c : stop : 3 * look.scale] = line
+    return bytes(out)
+
+
+# --- One run of RetroArch -------------------------------------------------
+
+
+@dataclasses.dataclass
+class Case:
+    name: str
+    fmt: str
+    filt: str  # the text of a .filt file written beside `module`, or None
+    look: Look
+    offered_cpus: int = 4
+    max_size: tuple = (WIDTH, HEIGHT)  # the largest frame the core announces
+    existing_filt: Path = None  # else a .filt file used where it is
+    module: Path = None
+    expect_plug: str = None  # FOUND_PLUG line that must appear
+    allowed_threads: range = range(1, 2)  # what "Using N threads" may say
+    refused: str = None  # the line that says why RetroArch runs unfiltered
+
+
+class Failure(Exception):
+    pass
+
+
+def retroarch_config(case, filt_path):
+    return "".join(
+        f'{key} = "{value}"\n'
+        for key, value in (
+            ("config_save_on_exit", "false"),
+            ("video_driver", "null"),
+            ("audio_driver", "null"),
+            ("audio_enable", "false"),
+            ("input_driver", "null"),
+            ("midi_driver", "null"),
+            ("gamemode_enable", "false"),
+            ("video_filter", filt_path),
+            ("video_post_filter_record", "true"),
+        )
+    )
+
+
+RECORD_CONFIG = "vcodec = ffv1\npix_fmt = bgr0\nacodec = flac\nformat = matroska\n"
+
+
+def run_case(case, tools, log_dir):
+    work = Path(tempfile.mkdtemp(prefix=f"scanline50-retroarch-{case.name}-"))
+    log_path = work / "retroarch.log"
+    try:
+        findings = check_case(case, tools, work, log_path)
+    except Failure as failure:
+        log_dir.mkdir(parents=True, exist_ok=True)
+        kept = log_dir / f"{case.name}.log"
+        text = log_path.read_text(errors="replace") if log_path.exists() else ""
+        kept.write_text(text + f"\n==== {case.name} failed: {failure}\n")
+        shutil.rmtree(work, ignore_errors=True)
+        return False, f"{failure} (RetroArch log: {kept})"
+    shutil.rmtree(work, ignore_errors=True)
+    return True, findings
+
+
+def check_case(case, tools, work, log_path):
+    if case.existing_filt:
+        filt_path = case.existing_filt
+    else:
+        # RetroArch opens every module in the .filt file's folder.
+        filters = work / "filters"
+        filters.mkdir()
+        os.symlink(case.module, filters / case.module.name)
+        filt_path = filters / f"{case.name}.filt"
+        filt_path.write_text(case.filt)
+
+    home = work / "home"
+    home.mkdir()
+    (work / "retroarch.cfg").write_text(retroarch_config(case, filt_path))
+    (work / "record.cfg").write_text(RECORD_CONFIG)
+    width, height = WIDTH * case.look.scale, HEIGHT * case.look.scale
+    recording = work / "frames.mkv"
+
+    env = {
+        key: value
+        for key, value in os.environ.items()
+        if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR")
+    }
+    env.update(
+        HOME=str(home),
+        XDG_CONFIG_HOME=str(home),
+        # RetroArch asks D-Bus for game mode even when told not to; with no
+        # bus, libdbus would abort on RetroArch's cleanup of the failed call.
+        DBUS_SESSION_BUS_ADDRESS=f"unix:path={work}/no-bus",
+        DBUS_FATAL_WARNINGS="0",
+        LD_PRELOAD=str(tools.offered_cpus),
+        SCANLINE50_OFFERED_CPUS=str(case.offered_cpus),
+        SCANLINE50_PATTERN_MAX_SIZE="{}x{}".format(*case.max_size),
+    )
+    command = [
+        "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), str(tools.retroarch),
+        "--verbose", "-c", "retroarch.cfg",
+        "-L", str(tools.cores[case.fmt]),
+        f"--max-frames={FRAMES}",
+        "-r", str(recording), "--recordconfig=record.cfg", f"--size={width}x{height}",
+    ]
+    with open(log_path, "wb") as log:
+        try:
+            status = subprocess.run(
+                command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT_SECONDS + 10,
+            ).returncode
+        except subprocess.TimeoutExpired:
+            status = 124
+    if status == 124:
+        raise Failure(f"RetroArch still running after {RUN_TIMEOUT_SECONDS} s")
+    if status != 0:
+        raise Failure(f"RetroArch exited with status {status}")
+
+    log_text = log_path.read_text(errors="replace")
+    findings = check_log(case, log_text)
+    frames = decode(tools.ffmpeg, recording, width, height)
+    compare(case, frames)
+    return f"{findings}; {len(frames)} frames of {width}x{height}, every pixel as modelled"
+
+
+def check_log(case, log_text):
+    # Without its core RetroArch runs a dummy one, and still exits with 0.
+    format_line = PIXEL_FORMAT.format(FORMATS[case.fmt]["logged"])
+    if format_line not in log_text:
+        raise Failure(f"no line {format_line!r}: the pattern core did not run")
+    if case.expect_plug and case.expect_plug not in log_text:
+        raise Failure(f"no line {case.expect_plug!r}")
+    counts = [int(n) for n in THREADS_LINE.findall(log_text)]
+    if case.refused:
+        for line in (case.refused, LOAD_FAILED):
+            if line not in log_text:
+                raise Failure(f"no line {line!r}")
+        if counts:
+            raise Failure(f"the filter was refused yet RetroArch says it uses {counts} threads")
+        return f"refused ({case.refused!r}), ran unfiltered"
+    if LOAD_FAILED in log_text:
+        raise Failure(f"RetroArch says {LOAD_FAILED!r}")
+    if len(counts) != 1:
+        raise Failure(f"expected one 'Using N threads for softfilter.' line, found {counts}")
+    threads = counts[0]
+    if threads not in case.allowed_threads:
+        raise Failure(f"RetroArch offered {case.offered_cpus} CPUs and uses {threads} threads")
+    return f"offered {case.offered_cpus} CPUs, used {threads} threads"
+
+
+def decode(ffmpeg, recording, width, height):
+    if not recording.exists():
+        raise Failure("RetroArch left no recording")
+    decoded = subprocess.run(
+        [str(ffmpeg), "-v", "error", "-nostdin", "-i", str(recording),
+         "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+        stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT_SECONDS,
+    )
+    if decoded.returncode != 0:
+        raise Failure(f"ffmpeg could not decode the recording: {decoded.stderr.decode().strip()}")
+    frame_size = width * height * 3
+    data = decoded.stdout
+    if len(data) % frame_size:
+        raise Failure(f"recording holds {len(data)} bytes, not whole {width}x{height} frames")
+    return [data[i : i + frame_size] for i in range(0, len(data), frame_size)]
+
+
+def compare(case, frames):
+    if len(frames) != FRAMES:
+        raise Failure(f"recorded {len(frames)} frames, expected {FRAMES}")
+    scale = case.look.scale
+    width = WIDTH * scale
+    for number, got in enumerate(frames):
+        want = expected_frame(case.look, case.fmt, number)
+        if got == want:
+            continue
+        mask = FORMATS[case.fmt]["mask"]
+        wrong = [i for i in range(0, len(want), 3) if got[i : i + 3] != want[i : i + 3]]
+        shown = []
+        for i in wrong[:5]:
+            x, y = (i // 3) % width, (i // 3) // width
+            source = pattern_word(x // scale, y // scale, number) & mask
+            shown.append(
+                f"({x},{y}) is {got[i:i + 3].hex()} not {want[i:i + 3].hex()}, "
+                f"source pixel {source:#x}"
+            )
+        raise Failure(
+            f"frame {number}: {len(wrong)} of {len(want) // 3} pixels differ from "
+            f"{case.look.name}: " + "; ".join(shown)
+        )
+
+
+# --- The cases ------------------------------------------------------------
+
+
+SCANLINE50_PLUG = FOUND_PLUG.format(ident="Scanline50", short_ident="scanline50")
+DEFAULT_BRIGHTNESS = 50
+# Large enough that the filter has work for every thread it is offered.
+LARGE_MAX_SIZE = (1024, 1024)
+
+
+def filt_text(brightness=None, key="scanline50_brightness"):
+    text = "filter = scanline50\n"
+    if brightness is not None:
+        text += f'{key} = "{brightness}"\n'
+    return text
+
+
+def preset_brightness(text):
+    match = re.search(r'^\s*(?:filter|scanline50)_brightness\s*=\s*"?(-?\d+)"?', text, re.M)
+    return int(match.group(1)) if match else DEFAULT_BRIGHTNESS
+
+
+def threads_for(offered):
+    """With frames this large, more than one thread when more are offered."""
+    return range(1, 2) if offered == 1 else range(2, offered + 1)
+
+
+def module_cases(module):
+    cases = []
+    # The presets shipped beside the module, used where they are built.
+    presets = sorted(module.parent.glob("*.filt"))
+    if not presets:
+        raise SystemExit(f"run_retroarch.py: no .filt presets beside {module}")
+    for preset in presets:
+        brightness = preset_brightness(preset.read_text())
+        if brightness not in BRIGHTNESS_VALUES:
+            raise SystemExit(f"run_retroarch.py: {preset} sets brightness {brightness}")
+        for fmt in FORMATS:
+            cases.append(
+                Case(f"preset_{preset.stem}_{fmt}", fmt, None, scanline50_look(brightness),
+                     existing_filt=preset, expect_plug=SCANLINE50_PLUG,
+                     allowed_threads=range(1, 5)))
+
+    # Every brightness, both formats, one thread and four; the setting spelt
+    # both ways RetroArch looks it up.
+    for i, brightness in enumerate(BRIGHTNESS_VALUES):
+        for j, fmt in enumerate(FORMATS):
+            key = ("filter_brightness", "scanline50_brightness")[(i + j) % 2]
+            for offered in (1, 4):
+                cases.append(
+                    Case(f"brightness{brightness}_{fmt}_{offered}cpus", fmt,
+                         filt_text(brightness, key), scanline50_look(brightness),
+                         offered_cpus=offered, max_size=LARGE_MAX_SIZE, module=module,
+                         expect_plug=SCANLINE50_PLUG, allowed_threads=threads_for(offered)))
+
+    for fmt in FORMATS:
+        # No setting at all.
+        cases.append(
+            Case(f"default_{fmt}", fmt, filt_text(), scanline50_look(DEFAULT_BRIGHTNESS),
+                 module=module, expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5)))
+        # Seven threads cut 97 lines into bands of unequal height.
+        cases.append(
+            Case(f"brightness75_{fmt}_7cpus", fmt, filt_text(75), scanline50_look(75),
+                 offered_cpus=7, max_size=LARGE_MAX_SIZE, module=module,
+                 expect_plug=SCANLINE50_PLUG, allowed_threads=threads_for(7)))
+
+    # Values the filter refuses at create: RetroArch then runs unfiltered.
+    for name, fmt, brightness in (("60", "rgb565", 60), ("60", "xrgb8888", 60),
+                                  ("101", "rgb565", 101), ("minus25", "xrgb8888", -25)):
+        cases.append(
+            Case(f"refused{name}_{fmt}", fmt, filt_text(brightness), UNFILTERED_LOOK,
+                 module=module, expect_plug=SCANLINE50_PLUG, refused=CREATE_REFUSED))
+    return cases
+
+
+def harness_cases():
+    """RetroArch's own Scanline2x through the same capture path, and a filter
+    name no module has, which RetroArch refuses and then runs unfiltered."""
+    scanline2x_plug = FOUND_PLUG.format(ident="Scanline2x", short_ident="scanline2x")
+    cases = [
+        Case(f"scanline2x_{fmt}", fmt, None, SCANLINE2X_LOOK,
+             existing_filt=SYSTEM_FILTERS / "Scanline2x.filt", expect_plug=scanline2x_plug)
+        for fmt in FORMATS
+    ]
+    cases.append(
+        Case("unknown_filter_name", "rgb565", "filter = no_such_filter\n", UNFILTERED_LOOK,
+             module=SYSTEM_FILTERS / "scanline2x.so", expect_plug=scanline2x_plug,
+             refused=NO_IMPLEMENTATION))
+    return cases
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--retroarch", type=Path, default=shutil.which("retroarch"))
+    parser.add_argument("--ffmpeg", type=Path, default=shutil.which("ffmpeg"))
+    parser.add_argument("--core-rgb565", type=Path, required=True)
+    parser.add_argument("--core-xrgb8888", type=Path, required=True)
+    parser.add_argument("--offered-cpus", type=Path, required=True, help="offered_cpus.so")
+    parser.add_argument("--module", type=Path, help="the filter module, its presets beside it")
+    parser.add_argument("--log-dir", type=Path, required=True, help="where failed runs' logs go")
+    parser.add_argument("--only", help="run only the cases whose name contains this")
+    args = parser.parse_args()
+    args.cores = {"rgb565": args.core_rgb565.resolve(), "xrgb8888": args.core_xrgb8888.resolve()}
+    args.offered_cpus = args.offered_cpus.resolve()
+    return args
+
+
+def main():
+    args = parse_args()
+    for tool in ("retroarch", "ffmpeg"):
+        if getattr(args, tool) is None:
+            sys.exit(f"run_retroarch.py: {tool} is not installed")
+    cases = harness_cases()
+    if args.module:
+        cases += module_cases(args.module.resolve())
+    if args.only:
+        cases = [case for case in cases if args.only in case.name]
+    shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        results = list(pool.map(lambda case: run_case(case, args, args.log_dir), cases))
+
+    passed = failed = 0
+    for case, (ok, message) in zip(cases, results):
+        print(f"{'ok  ' if ok else 'FAIL'} {case.name}: {message}")
+        passed += ok
+        failed += not ok
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not cases else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,306 @@
+// The RetroArch video filter driven as RetroArch drives it: loaded by path,
+// its implementation taken from softfilter_get_implementation, an instance
+// made by create with a config table of the test's own, each frame's packets
+// filled by get_work_packets and run, one on the calling thread or each on a
+// thread of its own, and the instance destroyed.  Every output byte is
+// checked against the rules worked out field by field, on exact-size
+// buffers that end at a no-access page.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "guarded_buffer.h"
+#include "module_loader.h"
+#include "softfilter.h"
+
+namespace {
+
+std::string gModulePath;
+
+constexpr unsigned kRgb565 = SOFTFILTER_FMT_RGB565;
+constexpr unsigned kXrgb8888 = SOFTFILTER_FMT_XRGB8888;
+
+// The .filt file's settings as the config table hands them out.
+struct Settings {
+    bool hasBrightness;
+    int brightness;
+    std::vector<std::string> keysAsked;
+};
+
+int GetInt(void *userdata, const char *key, int *value, int defaultValue) {
+    auto &settings = *static_cast<Settings *>(userdata);
+    settings.keysAsked.push_back(key);
+    const bool found = settings.hasBrightness && std::strcmp(key, "brightness") == 0;
+    *value = found ? settings.brightness : defaultValue;
+    return found;
+}
+
+// Any other getter finds nothing.
+int GetFloat(void *, const char *, float *value, float defaultValue) {
+    *value = defaultValue;
+    return 0;
+}
+int GetHex(void *, const char *, unsigned *value, unsigned defaultValue) {
+    *value = defaultValue;
+    return 0;
+}
+int GetFloatArray(void *, const char *, float **values, unsigned *count, const float *, unsigned) {
+    *values = nullptr;
+    *count = 0;
+    return 0;
+}
+int GetIntArray(void *, const char *, int **values, unsigned *count, const int *, unsigned) {
+    *values = nullptr;
+    *count = 0;
+    return 0;
+}
+int GetString(void *, const char *, char **output, const char *) {
+    *output = nullptr;
+    return 0;
+}
+void Free(void *) {}
+
+const softfilter_config kConfig = {GetFloat,    GetInt,    GetHex, GetFloatArray,
+                                   GetIntArray, GetString, Free};
+
+size_t PixelBytes(unsigned format) { return format == kRgb565 ? 2 : 4; }
+
+// The dimmed value of one field of `bits` bits, by the brightness in percent.
+uint32_t DimField(uint32_t f, int percent) {
+    switch (percent) {
+    case 0:
+        return 0;
+    case 25:
+        return f / 4;
+    case 50:
+        return f / 2;
+    case 75:
+        return f / 2 + f / 4;
+    default:
+        return f;
+    }
+}
+
+// The dimmed pixel, field by field: RGB565's three fields, or every byte of
+// XRGB8888 (the unused one too).
+uint32_t DimPixel(uint32_t p, unsigned format, int percent) {
+    struct Field {
+        int shift, bits;
+    };
+    const std::vector<Field> fields = format == kRgb565
+                                          ? std::vector<Field>{{11, 5}, {5, 6}, {0, 5}}
+                                          : std::vector<Field>{{24, 8}, {16, 8}, {8, 8}, {0, 8}};
+    uint32_t out = 0;
+    for (const Field &field : fields) {
+        const uint32_t max = (1u << field.bits) - 1;
+        out |= DimField(p >> field.shift & max, percent) << field.shift;
+    }
+    return out;
+}
+
+uint32_t ReadPixel(const unsigned char *p, size_t bytes) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, bytes); // little-endian, as every host of this filter
+    return v;
+}
+
+class Softfilter : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(module_.loaded()) << "cannot load " << gModulePath;
+        const auto get = reinterpret_cast<softfilter_get_implementation_t>(
+            module_.symbol(SOFTFILTER_GET_IMPLEMENTATION_NAME));
+        ASSERT_NE(get, nullptr);
+        impl_ = get(0);
+        ASSERT_NE(impl_, nullptr);
+    }
+
+    void *Create(unsigned format, unsigned maxWidth, unsigned maxHeight, unsigned threads,
+                 Settings &settings, unsigned outFormat = 0) const {
+        return impl_->create(&kConfig, format, outFormat != 0 ? outFormat : format, maxWidth,
+                             maxHeight, threads, 0, &settings);
+    }
+
+    LoadedModule module_{gModulePath};
+    const softfilter_implementation *impl_ = nullptr;
+};
+
+TEST_F(Softfilter, ImplementationNamesItselfAndItsFormats) {
+    EXPECT_EQ(impl_->api_version, 2u);
+    EXPECT_STREQ(impl_->ident, "Scanline50");
+    EXPECT_STREQ(impl_->short_ident, "scanline50");
+    EXPECT_EQ(impl_->query_input_formats(), kRgb565 | kXrgb8888);
+    EXPECT_EQ(impl_->query_output_formats(kRgb565), kRgb565);
+    EXPECT_EQ(impl_->query_output_formats(kXrgb8888), kXrgb8888);
+    for (const unsigned other : {0u, kRgb565 | kXrgb8888, 1u << 2})
+        EXPECT_EQ(impl_->query_output_formats(other), 0u) << other;
+}
+
+TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
+    for (const int percent : {-50, -1, 1, 24, 49, 51, 60, 99, 101, 150, 255}) {
+        Settings settings{true, percent, {}};
+        EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings), nullptr) << percent;
+        EXPECT_EQ(Create(kXrgb8888, 320, 240, 1, settings), nullptr) << percent;
+    }
+    Settings settings{false, 0, {}};
+    EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings, kXrgb8888), nullptr);
+    EXPECT_EQ(Create(kXrgb8888, 320, 240, 1, settings, kRgb565), nullptr);
+    for (const unsigned format : {0u, kRgb565 | kXrgb8888, 1u << 2})
+        EXPECT_EQ(Create(format, 320, 240, 1, settings), nullptr) << format;
+}
+
+TEST_F(Softfilter, OutputIsTwiceTheInput) {
+    Settings settings{false, 0, {}};
+    void *filter = Create(kRgb565, 640, 480, 1, settings);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(settings.keysAsked, std::vector<std::string>{"brightness"});
+    for (const unsigned size : {0u, 1u, 239u, 640u}) {
+        unsigned w = 0, h = 0;
+        impl_->query_output_size(filter, &w, &h, size, size / 2 + 1);
+        EXPECT_EQ(w, 2 * size);
+        EXPECT_EQ(h, 2 * (size / 2 + 1));
+    }
+    impl_->destroy(filter);
+}
+
+struct FrameCase {
+    unsigned format;
+    int percent; // -1: no brightness setting, which draws as 50
+    unsigned threads;
+    unsigned width, height;
+    size_t inSlack, outSlack; // pixels past each line and row: strides are whole pixels
+};
+
+std::string Name(const FrameCase &c) {
+    return std::string(c.format == kRgb565 ? "RGB565" : "XRGB8888") + "_" +
+           (c.percent < 0 ? std::string("default") : std::to_string(c.percent)) + "_" +
+           std::to_string(c.threads) + "threads_" + std::to_string(c.width) + "x" +
+           std::to_string(c.height) + "_slack" + std::to_string(c.inSlack) + "_" +
+           std::to_string(c.outSlack);
+}
+
+class Frames : public Softfilter, public testing::WithParamInterface<FrameCase> {};
+
+// Runs a frame's packets as RetroArch does: one inline, several each on its
+// own thread, all finished before the output is used.
+void RunPackets(void *filter, const std::vector<softfilter_work_packet> &packets) {
+    if (packets.size() == 1) return packets[0].work(filter, packets[0].thread_data);
+    std::vector<std::thread> threads;
+    for (const softfilter_work_packet &packet : packets)
+        threads.emplace_back([filter, packet] { packet.work(filter, packet.thread_data); });
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+TEST_P(Frames, EveryOutputPixelFollowsTheRules) {
+    const FrameCase c = GetParam();
+    Settings settings{c.percent >= 0, c.percent, {}};
+    void *filter = Create(c.format, c.width, c.height, c.threads, settings);
+    ASSERT_NE(filter, nullptr);
+    const unsigned packetCount = impl_->query_num_threads(filter);
+    ASSERT_GE(packetCount, 1u);
+    ASSERT_LE(packetCount, c.threads);
+
+    const size_t px = PixelBytes(c.format);
+    const int percent = c.percent < 0 ? 50 : c.percent;
+    // The largest frame, then smaller ones, as a core may change its size.
+    for (const unsigned divisor : {1u, 3u}) {
+        const unsigned w = c.width / divisor, h = c.height / divisor;
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const size_t inStride = (w + c.inSlack) * px, outStride = (2 * w + c.outSlack) * px;
+        GuardedBuffer in(h == 0 ? 0 : (h - 1) * inStride + w * px);
+        GuardedBuffer out(h == 0 ? 0 : (2 * h - 1) * outStride + 2 * w * px);
+        for (size_t i = 0; i < in.size(); ++i)
+            in.data()[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+        std::memset(out.data(), 0xA5, out.size());
+
+        std::vector<softfilter_work_packet> packets(packetCount);
+        impl_->get_work_packets(filter, packets.data(), out.data(), outStride, in.data(), w, h,
+                                inStride);
+        RunPackets(filter, packets);
+
+        for (unsigned y = 0; y < 2 * h; ++y) {
+            const unsigned char *line = in.data() + (y / 2) * inStride;
+            const unsigned char *row = out.data() + y * outStride;
+            for (unsigned x = 0; x < 2 * w; ++x) {
+                const uint32_t p = ReadPixel(line + (x / 2) * px, px);
+                const uint32_t want = y % 2 == 0 ? DimPixel(p, c.format, percent) : p;
+                ASSERT_EQ(ReadPixel(row + x * px, px), want) << "row " << y << ", pixel " << x;
+            }
+            if (y + 1 < 2 * h)
+                for (size_t gap = 2 * w * px; gap < outStride; ++gap)
+                    ASSERT_EQ(row[gap], 0xA5) << "row " << y << " wrote past its end";
+        }
+    }
+    impl_->destroy(filter);
+}
+
+std::vector<FrameCase> FrameCases() {
+    std::vector<FrameCase> cases;
+    for (const unsigned format : {kRgb565, kXrgb8888}) {
+        for (const int percent : {-1, 0, 25, 50, 75, 100})
+            cases.push_back({format, percent, 1, 37, 5, 0, 0});
+        // Tiny and odd frames, wider strides, more threads than lines.
+        cases.push_back({format, 75, 1, 1, 1, 0, 0});
+        cases.push_back({format, 25, 3, 7, 2, 3, 5});
+        cases.push_back({format, 50, 16, 320, 240, 0, 0});
+        cases.push_back({format, 0, 4, 203, 97, 2, 6});
+        // Large enough for several bands.
+        cases.push_back({format, 75, 4, 1920, 1080, 0, 0});
+        cases.push_back({format, 50, 8, 2047, 1153, 4, 2});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Frames, testing::ValuesIn(FrameCases()),
+                         [](const testing::TestParamInfo<FrameCase> &info) {
+                             return Name(info.param);
+                         });
+
+// Each packet alone writes its own rows, and together they write them all.
+TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
+    Settings settings{false, 0, {}};
+    const unsigned w = 1920, h = 1080;
+    void *filter = Create(kXrgb8888, w, h, 4, settings);
+    ASSERT_NE(filter, nullptr);
+    const unsigned packetCount = impl_->query_num_threads(filter);
+    EXPECT_GT(packetCount, 1u) << "a full-HD frame should be drawn on several threads";
+
+    const size_t inStride = 4 * w, outStride = 8 * w;
+    std::vector<unsigned char> in(h * inStride, 0x77);
+    std::vector<int> writer(2 * h, -1);
+    std::vector<softfilter_work_packet> packets(packetCount);
+    for (unsigned i = 0; i < packetCount; ++i) {
+        std::vector<unsigned char> out(2 * h * outStride, 0);
+        impl_->get_work_packets(filter, packets.data(), out.data(), outStride, in.data(), w, h,
+                                inStride);
+        packets[i].work(filter, packets[i].thread_data);
+        for (unsigned y = 0; y < 2 * h; ++y) {
+            const unsigned char *row = out.data() + y * outStride;
+            const bool written = row[0] != 0;
+            for (size_t b = 0; b < outStride; ++b)
+                ASSERT_EQ(row[b] != 0, written) << "row " << y << " is partly written";
+            if (!written) continue;
+            ASSERT_EQ(writer[y], -1) << "rows " << y << " written by two packets";
+            writer[y] = int(i);
+        }
+    }
+    for (unsigned y = 0; y < 2 * h; ++y)
+        ASSERT_NE(writer[y], -1) << "row " << y << " written by no packet";
+    impl_->destroy(filter);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s MODULE\n", argv[0]);
+        return 2;
+    }
+    gModulePath = argv[1];
+    return RUN_ALL_TESTS();
+}
