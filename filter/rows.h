@@ -1,7 +1,7 @@
 // Row functions.  Each draws one output row of 2 * width pixels from `width`
 // source pixels, every pixel twice, left to right, and finishes the row
-// before it returns.  The _C rows define the result; the faster rows match
-// them byte for byte.
+// before it returns.  The _C rows define the result; the streaming rows
+// match them byte for byte.
 //
 //   Copy  the pixel unchanged
 //   Half  (p >> 1) & mask: with a mask that clears the top bit of each field,
@@ -12,51 +12,18 @@
 
 #include <stdint.h>
 
-void CopyRow16_C(const uint16_t *src, uint16_t *dst, int width);
-void HalfRow16_C(const uint16_t *src, uint16_t *dst, int width, uint16_t mask);
-void DimRow16_C(const uint16_t *src, uint16_t *dst, int width, uint16_t half, uint16_t quarter);
-void CopyRow32_C(const uint32_t *src, uint32_t *dst, int width);
-void HalfRow32_C(const uint32_t *src, uint32_t *dst, int width, uint32_t mask);
-void DimRow32_C(const uint32_t *src, uint32_t *dst, int width, uint32_t half, uint32_t quarter);
+#include "row_common.h"
 
 #if defined(__SSE2__) && !defined(SCANLINE50_SCALAR_ONLY)
 #define HAS_SSE2_ROWS 1
-void CopyRow16_SSE2(const uint16_t *src, uint16_t *dst, int width);
-void HalfRow16_SSE2(const uint16_t *src, uint16_t *dst, int width, uint16_t mask);
-void DimRow16_SSE2(const uint16_t *src, uint16_t *dst, int width, uint16_t half, uint16_t quarter);
-void CopyRow32_SSE2(const uint32_t *src, uint32_t *dst, int width);
-void HalfRow32_SSE2(const uint32_t *src, uint32_t *dst, int width, uint32_t mask);
-void DimRow32_SSE2(const uint32_t *src, uint32_t *dst, int width, uint32_t half, uint32_t quarter);
-
 // Non-temporal stores, for frames larger than the caches (see streaming.h).
 // The caller fences once after the frame.
 void CopyRow16_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width);
 void HalfRow16_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width, uint16_t mask);
 #endif
 
-// The rows this build draws with.
-#ifdef HAS_SSE2_ROWS
-inline void CopyRow16(const uint16_t *src, uint16_t *dst, int width) {
-    CopyRow16_SSE2(src, dst, width);
-}
-inline void HalfRow16(const uint16_t *src, uint16_t *dst, int width, uint16_t mask) {
-    HalfRow16_SSE2(src, dst, width, mask);
-}
-inline void DimRow16(const uint16_t *src, uint16_t *dst, int width, uint16_t half,
-                     uint16_t quarter) {
-    DimRow16_SSE2(src, dst, width, half, quarter);
-}
-inline void CopyRow32(const uint32_t *src, uint32_t *dst, int width) {
-    CopyRow32_SSE2(src, dst, width);
-}
-inline void HalfRow32(const uint32_t *src, uint32_t *dst, int width, uint32_t mask) {
-    HalfRow32_SSE2(src, dst, width, mask);
-}
-inline void DimRow32(const uint32_t *src, uint32_t *dst, int width, uint32_t half,
-                     uint32_t quarter) {
-    DimRow32_SSE2(src, dst, width, half, quarter);
-}
-#else
+// The rows every build draws with when the stores are cached: the scalar
+// rows, which the compiler vectorises.
 inline void CopyRow16(const uint16_t *src, uint16_t *dst, int width) {
     CopyRow16_C(src, dst, width);
 }
@@ -77,4 +44,3 @@ inline void DimRow32(const uint32_t *src, uint32_t *dst, int width, uint32_t hal
                      uint32_t quarter) {
     DimRow32_C(src, dst, width, half, quarter);
 }
-#endif

@@ -5,13 +5,18 @@
 
 #include <stddef.h>
 
-// The most bands a frame is cut into: past this the memory bus, not the
+// The most bands a frame is cut into.  Measured with the benchmark's
+// RetroArch-style workers: from 1920 x 1080 up, 8 bands take 0.26-0.36 of one
+// thread's time and 4 bands 0.29-0.44; past 8 the memory bus, not the
 // threads, sets the pace.
 constexpr unsigned kMaxBands = 8;
 
-// Output bytes a band must have before another thread pays for waking it,
-// measured with the benchmark's RetroArch-style workers.
-constexpr size_t kMinBandBytes = size_t(1) << 20;
+// Output bytes a band must have before another thread pays for waking it.
+// Measured: a 640 x 480 XRGB8888 frame (4.9 MB of output) in 2 bands took
+// from 0.79 to 1.14 times one thread's time, run to run, and 640 x 480
+// RGB565 in 2 bands from 0.90 to 1.45; 1280 x 720 RGB565 (7.4 MB) in 2 bands
+// took 0.46, and every larger frame, in bands of 3 MB and up, at most 0.6.
+constexpr size_t kMinBandBytes = size_t(3) << 20;
 
 // The number of bands for frames of at most maxWidth x maxHeight pixels of
 // `pixelBytes` each, when RetroArch offers `threads`: 1 to min(threads,

@@ -38,25 +38,10 @@ std::vector<RowPair> AllRows() {
     // would, so that a row which shifted or masked in the wrong lanes shows.
     const uint16_t masks16[] = {0, 0x3DEF, 0x7BEF, 0x39E7, 0xFFFF, 0xA5C3};
     for (const uint16_t m : masks16) {
-        rows.push_back({"CopyRow16_SSE2", 2, Bind(CopyRow16_SSE2), Bind(CopyRow16_C)});
-        rows.push_back({"HalfRow16_SSE2", 2, Bind(HalfRow16_SSE2, m), Bind(HalfRow16_C, m)});
         rows.push_back(
             {"CopyRow16_SSE2_Stream", 2, Bind(CopyRow16_SSE2_Stream), Bind(CopyRow16_C)});
         rows.push_back(
             {"HalfRow16_SSE2_Stream", 2, Bind(HalfRow16_SSE2_Stream, m), Bind(HalfRow16_C, m)});
-        const uint16_t q = uint16_t(~m);
-        rows.push_back({"DimRow16_SSE2", 2, Bind(DimRow16_SSE2, m, q), Bind(DimRow16_C, m, q)});
-        rows.push_back({"DimRow16_SSE2", 2, Bind(DimRow16_SSE2, m, uint16_t(0x39E7)),
-                        Bind(DimRow16_C, m, uint16_t(0x39E7))});
-    }
-    const uint32_t masks32[] = {0, 0x7F7F7F7F, 0x3F3F3F3F, 0xFFFFFFFF, 0xA5C3F00F};
-    for (const uint32_t m : masks32) {
-        rows.push_back({"CopyRow32_SSE2", 4, Bind(CopyRow32_SSE2), Bind(CopyRow32_C)});
-        rows.push_back({"HalfRow32_SSE2", 4, Bind(HalfRow32_SSE2, m), Bind(HalfRow32_C, m)});
-        const uint32_t q = ~m;
-        rows.push_back({"DimRow32_SSE2", 4, Bind(DimRow32_SSE2, m, q), Bind(DimRow32_C, m, q)});
-        rows.push_back({"DimRow32_SSE2", 4, Bind(DimRow32_SSE2, m, uint32_t(0x3F3F3F3F)),
-                        Bind(DimRow32_C, m, uint32_t(0x3F3F3F3F))});
     }
 #endif
     return rows;

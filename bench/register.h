@@ -1,0 +1,6 @@
+// Each part of the benchmark registers its entries with Google Benchmark.
+#pragma once
+
+void RegisterBlitBenchmarks();
+void RegisterRows32Benchmarks();
+void RegisterSoftfilterBenchmarks();

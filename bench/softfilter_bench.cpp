@@ -1,0 +1,195 @@
+// The RetroArch module through its interface, run as RetroArch runs it, in
+// both formats on one thread and on as many as this process may use, beside
+// the 16-bit module's Blit per output byte, memset of the same output bytes
+// and, where Debian's RetroArch is installed, its own Scanline2x filter; and
+// the measurement behind the thread rule (retroarch/bands.h): the same frames
+// in 1, 2, 4 and 8 bands.
+#include <benchmark/benchmark.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+
+#include "filter_module.h"
+#include "pixel_buffer.h"
+#include "register.h"
+#include "rounds.h"
+#include "sizes.h"
+#include "softfilter_host.h"
+
+namespace {
+
+constexpr int kBrightness = 50;
+
+const SoftfilterModule &Scanline50() {
+    static const SoftfilterModule module(SCANLINE50_SOFTFILTER_PATH);
+    return module;
+}
+
+// RetroArch's own 2x scanline filter, as Debian ships it for x86-64.
+const SoftfilterModule *Scanline2x() {
+#ifdef SCANLINE2X_PATH
+    static const std::optional<SoftfilterModule> module =
+        access(SCANLINE2X_PATH, R_OK) == 0 ? std::optional<SoftfilterModule>(SCANLINE2X_PATH)
+                                           : std::nullopt;
+    return module ? &*module : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+// The threads RetroArch would offer: the CPUs this process may run on.
+unsigned Threads() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return unsigned(CPU_COUNT(&set));
+}
+
+constexpr size_t PixelBytes(unsigned format) { return format == SOFTFILTER_FMT_RGB565 ? 2 : 4; }
+
+// A source frame and a tight destination, large enough for either format.
+struct Frame {
+    explicit Frame(Size s)
+        : w(s.width), h(s.height), src(AllocatePixels(size_t(4) * w * h, 1)),
+          dst(AllocatePixels(size_t(16) * w * h, 2)) {}
+    size_t outBytes(unsigned format) const { return 4 * size_t(w) * h * PixelBytes(format); }
+    uint32_t w, h;
+    PixelBuffer src, dst;
+};
+
+Contestant Draw(const std::string &name, Frame &f, SoftfilterInstance &filter, unsigned format) {
+    return {name, [&f, &filter, format] {
+                const size_t pixel = PixelBytes(format);
+                filter.Process(f.dst.get(), 2 * f.w * pixel, f.src.get(), f.w, f.h, f.w * pixel);
+                benchmark::ClobberMemory();
+            }};
+}
+
+Contestant Memset(const std::string &name, Frame &f, size_t bytes) {
+    return {name, [&f, bytes] {
+                unsigned char *dst = f.dst.get();
+                benchmark::DoNotOptimize(dst);
+                std::memset(dst, 0x5A, bytes);
+                benchmark::ClobberMemory();
+            }};
+}
+
+Contestant Blit(Frame &f) {
+    return {"Blit", [&f] {
+                FilterModule().Blit(f.w, f.h, As<uint16_t>(f.src), int32_t(f.w),
+                                    As<uint16_t>(f.dst), 4 * f.w);
+                benchmark::ClobberMemory();
+            }};
+}
+
+// One thread, RGB565: what the smoke test runs.
+void RegisterSingle(Size size) {
+    const std::string name = "Softfilter/" + size.name() + "/565";
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State &state) {
+        Frame frame(size);
+        SoftfilterInstance filter(Scanline50(), SOFTFILTER_FMT_RGB565, size.width, size.height, 1,
+                                  kBrightness);
+        const Contestant draw = Draw("", frame, filter, SOFTFILTER_FMT_RGB565);
+        for (auto _ : state)
+            draw.run();
+        state.SetBytesProcessed(int64_t(state.iterations()) *
+                                int64_t(frame.outBytes(SOFTFILTER_FMT_RGB565)));
+    })->Unit(benchmark::kMicrosecond);
+}
+
+// Per output byte, "565x1/Blit" is the RGB565 filter on one thread against
+// Blit; "xN" is on every thread offered, with the bands the module's rule
+// picked for this frame size as its maximum.
+void RegisterRatios(Size size) {
+    const std::string name = "Softfilter/" + size.name();
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [=](benchmark::State &state) {
+            Frame frame(size);
+            FilterModule().SetFormat(0, FILTER_FORMAT_565);
+            const unsigned threads = Threads();
+            const auto make = [&](const SoftfilterModule &module, unsigned format, unsigned n) {
+                return std::make_unique<SoftfilterInstance>(module, format, size.width, size.height,
+                                                            n, kBrightness);
+            };
+            const auto f565x1 = make(Scanline50(), SOFTFILTER_FMT_RGB565, 1);
+            const auto f565xN = make(Scanline50(), SOFTFILTER_FMT_RGB565, threads);
+            const auto f8888x1 = make(Scanline50(), SOFTFILTER_FMT_XRGB8888, 1);
+            const auto f8888xN = make(Scanline50(), SOFTFILTER_FMT_XRGB8888, threads);
+            const size_t bytes565 = frame.outBytes(SOFTFILTER_FMT_RGB565);
+            const size_t bytes8888 = frame.outBytes(SOFTFILTER_FMT_XRGB8888);
+            std::vector<Contestant> contestants = {
+                Blit(frame),
+                Draw("565x1", frame, *f565x1, SOFTFILTER_FMT_RGB565),
+                Draw("565xN", frame, *f565xN, SOFTFILTER_FMT_RGB565),
+                Draw("8888x1", frame, *f8888x1, SOFTFILTER_FMT_XRGB8888),
+                Draw("8888xN", frame, *f8888xN, SOFTFILTER_FMT_XRGB8888),
+                Memset("memset565", frame, bytes565),
+                Memset("memset8888", frame, bytes8888),
+            };
+            std::unique_ptr<SoftfilterInstance> theirs;
+            if (const SoftfilterModule *scanline2x = Scanline2x()) {
+                theirs = make(*scanline2x, SOFTFILTER_FMT_RGB565, 1);
+                contestants.push_back(Draw("Scanline2x", frame, *theirs, SOFTFILTER_FMT_RGB565));
+            }
+            auto m = MedianSeconds(state, contestants);
+            const auto perByte = [&](const char *a, size_t aBytes, const char *b, size_t bBytes) {
+                return (m[a] / double(aBytes)) / (m[b] / double(bBytes));
+            };
+            state.counters["threads"] = threads;
+            state.counters["bands565"] = f565xN->packets();
+            state.counters["bands8888"] = f8888xN->packets();
+            state.counters["565x1/Blit"] = perByte("565x1", bytes565, "Blit", bytes565);
+            state.counters["8888x1/Blit"] = perByte("8888x1", bytes8888, "Blit", bytes565);
+            state.counters["565xN/Blit"] = perByte("565xN", bytes565, "Blit", bytes565);
+            state.counters["8888xN/Blit"] = perByte("8888xN", bytes8888, "Blit", bytes565);
+            state.counters["565x1/memset"] = m["565x1"] / m["memset565"];
+            state.counters["8888x1/memset"] = m["8888x1"] / m["memset8888"];
+            state.counters["565xN/565x1"] = m["565xN"] / m["565x1"];
+            state.counters["8888xN/8888x1"] = m["8888xN"] / m["8888x1"];
+            if (theirs) state.counters["Scanline2x/565x1"] = m["Scanline2x"] / m["565x1"];
+        })
+        ->Iterations(RoundsFor(size_t(16) * size.width * size.height))
+        ->Unit(benchmark::kMillisecond);
+}
+
+// The same frame in 1, 2, 4 and 8 bands on RetroArch-style workers: the
+// module is made for a far larger frame, so its rule grants every band asked.
+void RegisterBands(Size size, unsigned format) {
+    const std::string name =
+        "Bands/" + size.name() + (format == SOFTFILTER_FMT_RGB565 ? "/565" : "/8888");
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [=](benchmark::State &state) {
+            Frame frame(size);
+            std::vector<std::unique_ptr<SoftfilterInstance>> filters;
+            std::vector<Contestant> contestants;
+            for (const unsigned bands : {1u, 2u, 4u, 8u}) {
+                filters.push_back(std::make_unique<SoftfilterInstance>(Scanline50(), format, 8192,
+                                                                       8192, bands, kBrightness));
+                contestants.push_back(
+                    Draw("b" + std::to_string(bands), frame, *filters.back(), format));
+            }
+            auto m = MedianSeconds(state, contestants);
+            state.counters["b1_us"] = m["b1"] * 1e6;
+            state.counters["b2/b1"] = m["b2"] / m["b1"];
+            state.counters["b4/b1"] = m["b4"] / m["b1"];
+            state.counters["b8/b1"] = m["b8"] / m["b1"];
+        })
+        ->Iterations(RoundsFor(4 * size_t(size.width) * size.height * PixelBytes(format)))
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+void RegisterSoftfilterBenchmarks() {
+    for (const Size size : kSizes)
+        RegisterSingle(size);
+    for (const Size size : kSizes)
+        RegisterRatios(size);
+    for (const Size size : kSizes) {
+        RegisterBands(size, SOFTFILTER_FMT_RGB565);
+        RegisterBands(size, SOFTFILTER_FMT_XRGB8888);
+    }
+}

@@ -1,0 +1,130 @@
+#include "softfilter_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A .filt file that sets only `brightness`; every other key takes its default.
+struct Config {
+    int brightness;
+};
+
+int GetInt(void *userdata, const char *key, int *value, int defaultValue) {
+    const bool found = std::strcmp(key, "brightness") == 0;
+    *value = found ? static_cast<const Config *>(userdata)->brightness : defaultValue;
+    return found;
+}
+
+int GetFloat(void *, const char *, float *value, float defaultValue) {
+    *value = defaultValue;
+    return 0;
+}
+
+int GetHex(void *, const char *, unsigned *value, unsigned defaultValue) {
+    *value = defaultValue;
+    return 0;
+}
+
+int GetFloatArray(void *, const char *, float **values, unsigned *count, const float *, unsigned) {
+    *values = nullptr;
+    *count = 0;
+    return 0;
+}
+
+int GetIntArray(void *, const char *, int **values, unsigned *count, const int *, unsigned) {
+    *values = nullptr;
+    *count = 0;
+    return 0;
+}
+
+int GetString(void *, const char *, char **output, const char *defaultOutput) {
+    *output = defaultOutput != nullptr ? strdup(defaultOutput) : nullptr;
+    return 0;
+}
+
+constexpr softfilter_config kConfig = {GetFloat,    GetInt,    GetHex, GetFloatArray,
+                                       GetIntArray, GetString, free};
+
+[[noreturn]] void Fail(const char *what, const std::string &detail) {
+    std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+    std::exit(1);
+}
+
+} // namespace
+
+SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), impl_(nullptr) {
+    if (!library_.loaded()) Fail("cannot load", path);
+    const auto get = reinterpret_cast<softfilter_get_implementation_t>(
+        library_.symbol(SOFTFILTER_GET_IMPLEMENTATION_NAME));
+    if (get == nullptr) Fail("no " SOFTFILTER_GET_IMPLEMENTATION_NAME " in", path);
+    impl_ = get(0);
+    if (impl_ == nullptr || impl_->api_version != SOFTFILTER_API_VERSION)
+        Fail("no filter of this interface version in", path);
+}
+
+SoftfilterInstance::SoftfilterInstance(const SoftfilterModule &module, unsigned format,
+                                       unsigned maxWidth, unsigned maxHeight, unsigned threads,
+                                       int brightness)
+    : impl_(module.impl()) {
+    Config config{brightness};
+    data_ = impl_.create(&kConfig, format, format, maxWidth, maxHeight, threads, 0, &config);
+    if (data_ == nullptr) Fail("create refused", impl_.short_ident);
+    packets_.resize(impl_.query_num_threads(data_));
+    if (packets_.size() < 2) return;
+    for (size_t i = 0; i < packets_.size(); ++i) {
+        workers_.push_back(std::make_unique<Worker>());
+        Worker &worker = *workers_.back();
+        worker.thread = std::thread([this, &worker] { Loop(worker); });
+    }
+}
+
+SoftfilterInstance::~SoftfilterInstance() {
+    for (const auto &worker : workers_) {
+        {
+            std::lock_guard<std::mutex> hold(worker->lock);
+            worker->die = true;
+        }
+        worker->wake.notify_one();
+        worker->thread.join();
+    }
+    impl_.destroy(data_);
+}
+
+void SoftfilterInstance::Loop(Worker &worker) {
+    for (;;) {
+        std::unique_lock<std::mutex> hold(worker.lock);
+        worker.wake.wait(hold, [&] { return !worker.done || worker.die; });
+        if (worker.die) return;
+        hold.unlock();
+        worker.packet->work(data_, worker.packet->thread_data);
+        hold.lock();
+        worker.done = true;
+        worker.wake.notify_one();
+    }
+}
+
+void SoftfilterInstance::Process(void *output, size_t outputStride, const void *input,
+                                 unsigned width, unsigned height, size_t inputStride) {
+    impl_.get_work_packets(data_, packets_.data(), output, outputStride, input, width, height,
+                           inputStride);
+    if (workers_.empty()) {
+        for (const softfilter_work_packet &packet : packets_)
+            packet.work(data_, packet.thread_data);
+        return;
+    }
+    for (size_t i = 0; i < workers_.size(); ++i) {
+        Worker &worker = *workers_[i];
+        {
+            std::lock_guard<std::mutex> hold(worker.lock);
+            worker.packet = &packets_[i];
+            worker.done = false;
+        }
+        worker.wake.notify_one();
+    }
+    for (const auto &worker : workers_) {
+        std::unique_lock<std::mutex> hold(worker->lock);
+        worker->wake.wait(hold, [&] { return worker->done; });
+    }
+}

@@ -1,0 +1,57 @@
+// A RetroArch video filter module driven as RetroArch 1.14 drives one: loaded
+// by path, created with a config table, its work packets run inline when
+// there is one and otherwise each on its own persistent worker thread, woken
+// by that thread's condition variable and waited for.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "module_loader.h"
+#include "softfilter.h"
+
+class SoftfilterModule {
+  public:
+    // Exits the program with a message if `path` holds no filter.
+    explicit SoftfilterModule(const std::string &path);
+    const softfilter_implementation &impl() const { return *impl_; }
+
+  private:
+    LoadedModule library_;
+    const softfilter_implementation *impl_;
+};
+
+class SoftfilterInstance {
+  public:
+    // Exits the program with a message if create refuses.
+    SoftfilterInstance(const SoftfilterModule &module, unsigned format, unsigned maxWidth,
+                       unsigned maxHeight, unsigned threads, int brightness);
+    ~SoftfilterInstance();
+    SoftfilterInstance(const SoftfilterInstance &) = delete;
+    SoftfilterInstance &operator=(const SoftfilterInstance &) = delete;
+
+    unsigned packets() const { return unsigned(packets_.size()); }
+
+    // One frame, strides in bytes; returns when every packet has finished.
+    void Process(void *output, size_t outputStride, const void *input, unsigned width,
+                 unsigned height, size_t inputStride);
+
+  private:
+    struct Worker {
+        std::thread thread;
+        std::mutex lock;
+        std::condition_variable wake;
+        const softfilter_work_packet *packet = nullptr;
+        bool done = true, die = false;
+    };
+    void Loop(Worker &worker);
+
+    const softfilter_implementation &impl_;
+    void *data_;
+    std::vector<softfilter_work_packet> packets_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+};
