@@ -9,7 +9,7 @@
 //
 // Input, little-endian:
 //   0      size bounds: 'W' w <= 0xFFFF, h <= 4; 'L' w, h <= 2048 (up to
-//          34 MiB of output a way at 16 bits); any other value w <= 320,
+//          34 MiB of output at 16 bits); any other value w <= 320,
 //          h <= 64.  Single values, so that few mutations turn a cheap frame
 //          into a dear one.
 //   1      bits 0-2 the source's start, bits 4-6 the destination's, in 2-byte
@@ -21,8 +21,8 @@
 //          bytes 11-12 (signed) % 128
 //   13     destination pitch in bytes, by value % 2: 0 n + e % 128, where n
 //          is an output row's bytes and e is bytes 14-15 (signed); 1 e
-//          (unsigned) % (n + 1), so the rows overlap.  The Blit rounds it
-//          down to even, the rows frame to a whole pixel.
+//          (unsigned) % (n + 1), so the rows overlap; rounded down to a whole
+//          pixel (the Blit's rule: to even)
 //   16     the frame, by value % 8: 0 the Blit with HalfMask as loaded; 1 the
 //          Blit after SetFormat with the flag below; 2-4 16-bit and 5-7
 //          32-bit pixels whose dimmed rows copy, halve and dim
@@ -57,10 +57,11 @@ constexpr size_t kRampPixels = 61;
 // as a few thousand; and as the dear frames reach counts the small ones never
 // do, every one that runs tends to join the corpus and breed more, until they
 // are most of the run.  Of the mutants that would draw one, the mutator keeps
-// one in this many as it is and makes the others small: in a minute's run,
-// about a hundred of each kind, in a sixth of the time.
+// one in this many as it is and makes the others small.  Measured over a
+// minute: about a hundred wide frames, from a few to a few hundred large
+// ones, at most a third of the time, and over ten thousand inputs a second.
 constexpr unsigned kKeepWide = 8;
-constexpr unsigned kKeepLarge = 16;
+constexpr unsigned kKeepLarge = 8;
 
 uint32_t Le(const uint8_t *p, size_t bytes) {
     uint32_t v = 0;
@@ -128,7 +129,7 @@ template <class Pixel> struct Geometry {
 };
 
 // False when the destination pitch would be negative.
-template <class Pixel> bool Decode(const uint8_t *data, size_t rowStepUnit, Geometry<Pixel> &g) {
+template <class Pixel> bool Decode(const uint8_t *data, Geometry<Pixel> &g) {
     const uint32_t maxWidth = data[0] == 'W' ? 0xFFFF : data[0] == 'L' ? 2048 : 320;
     const uint32_t maxHeight = data[0] == 'W' ? 4 : data[0] == 'L' ? 2048 : 64;
     g.width = Bounded(Le(data + 2, 4), maxWidth);
@@ -147,11 +148,10 @@ template <class Pixel> bool Decode(const uint8_t *data, size_t rowStepUnit, Geom
                                  : Le(data + 14, 2) % (rowBytes + 1);
     if (dstPitch < 0) return false;
     g.dstPitch = static_cast<uint32_t>(dstPitch);
-    g.rowStep = g.dstPitch & ~(rowStepUnit - 1);
+    g.rowStep = g.dstPitch / sizeof(Pixel) * sizeof(Pixel);
 
-    const size_t startUnit = sizeof(Pixel);
-    g.srcOffset = 2 * (data[1] & 7u) / startUnit * startUnit;
-    g.dstOffset = 2 * (data[1] >> 4 & 7u) / startUnit * startUnit;
+    g.srcOffset = 2 * (data[1] & 7u) / sizeof(Pixel) * sizeof(Pixel);
+    g.dstOffset = 2 * (data[1] >> 4 & 7u) / sizeof(Pixel) * sizeof(Pixel);
     // Nothing at all if the frame is empty.
     const bool empty = w == 0 || h == 0;
     g.srcSpan = empty ? 0 : static_cast<size_t>((h - 1) * (srcPitch < 0 ? -srcPitch : srcPitch));
@@ -194,8 +194,8 @@ template <class Pixel> class Source {
     const Pixel *firstLine_;
 };
 
-// A destination block filled with a ramp from `start`, which no rule draws
-// from the source all over.
+// The destinations all start as a ramp from `start`, so that a store to a gap
+// between rows or before the frame shows as a difference.
 template <class Pixel> void FillRamp(const Block<Pixel> &block, uint32_t start) {
     for (size_t i = 0; i < std::min(kRampPixels, block.count()); ++i)
         block.pixels()[i] = static_cast<Pixel>(start * 0x10001u + i);
@@ -204,7 +204,7 @@ template <class Pixel> void FillRamp(const Block<Pixel> &block, uint32_t start) 
 
 void FuzzBlit(const uint8_t *data, size_t size) {
     Geometry<uint16_t> g;
-    if (!Decode(data, 2, g)) return;
+    if (!Decode(data, g)) return;
     const Source<uint16_t> src(g, data + kHeaderBytes, (size - kHeaderBytes) / 2);
 
     Block<uint16_t> fast(g.dstOffset, g.dstBytes), scalar(g.dstOffset, g.dstBytes),
@@ -297,7 +297,7 @@ template <class Pixel>
 void FuzzRows(const uint8_t *data, size_t size, Rule rule, const RowSet<Pixel> &fastRows,
               const RowSet<Pixel> &scalarRows) {
     Geometry<Pixel> g;
-    if (!Decode(data, sizeof(Pixel), g)) return;
+    if (!Decode(data, g)) return;
     const Source<Pixel> src(g, data + kHeaderBytes, (size - kHeaderBytes) / sizeof(Pixel));
     const Dimming<Pixel> dimming{rule, static_cast<Pixel>(Le(data + 17, 4)),
                                  static_cast<Pixel>(Le(data + 23, 4))};
