@@ -39,6 +39,16 @@ void FILTER_CALL Blit(uint32_t width, uint32_t height, const uint16_t *src, int3
     // Rows start on 2-byte boundaries: an odd pitch loses its low bit.
     const size_t rowStep = dstPitch & ~1u;
 #ifdef HAS_SSE2_ROWS
+    // Streamed stores are weakly ordered, so the frame streams only when its
+    // rows share no byte: rows at least 4 * w bytes apart, one whole output
+    // row, and every later row further still.  Stores to separate bytes give
+    // the same frame in any order, and the fence puts them all before the
+    // host's next access.  A refusal only sends a frame to the cached rows,
+    // which draw any geometry, and draw a frame that could have streamed to
+    // the same bytes; so no test can see which way a frame went (only the
+    // benchmark's times can), and a check that refused too often would cost
+    // speed, never a pixel.  The products fit: w < 2^16 and w * h < 2^32,
+    // even in a 32-bit size_t.
     if (StreamsPastCaches16(w, h, rowStep)) {
         DrawScanlines(src, srcPitch, dst, rowStep, w, h, HalfRowStream, CopyRow16_SSE2_Stream);
         FinishStreaming();

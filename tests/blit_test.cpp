@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -9,6 +10,7 @@
 #include "guarded_buffer.h"
 #include "pixel_format.h"
 #include "plain_blit.h"
+#include "sparse_mapping.h"
 
 namespace {
 
@@ -91,6 +93,79 @@ INSTANTIATE_TEST_SUITE_P(
                                      Frames{2048, 1152, -2048, 8192},
                                      Frames{2048, 1152, 2048, 8190}),
                      testing::Values(uint16_t(0), uint16_t(0x3DEF), uint16_t(0x7BEF))));
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+// Frames gigabytes across, which only 64-bit builds can address: pitches of
+// 2 GiB and more, where a 32-bit offset anywhere would wrap, in sparse
+// mappings that hold only the pages the lines and rows touch.
+class BlitFarApart : public testing::TestWithParam<Frames> {};
+
+uint16_t SourcePixel(size_t line, size_t x) {
+    return static_cast<uint16_t>(line * 0x9E37 + x * 0x3B1 + 0x1234);
+}
+
+// Every row's pixels at their place, and every other byte of every page the
+// rows touch as it was; a byte anywhere else would fault.
+TEST_P(BlitFarApart, DrawsEveryRowInPlaceAndNothingElse) {
+    const Frames f = GetParam();
+    const size_t page = SparseMapping::PageSize();
+
+    SparseMapping src(2 * f.srcPixels());
+    const size_t linePitch = 2 * size_t(std::abs(f.srcPitch));
+    for (size_t line = 0; line < f.h(); ++line) {
+        // Line 0 of a bottom-up source is the last line in memory.
+        const size_t at = (f.srcPitch < 0 ? f.h() - 1 - line : line) * linePitch;
+        src.open(at, 2 * f.w());
+        auto *pixels = reinterpret_cast<uint16_t *>(src.data() + at);
+        for (size_t x = 0; x < f.w(); ++x)
+            pixels[x] = SourcePixel(line, x);
+    }
+    const auto *firstLine = reinterpret_cast<const uint16_t *>(
+        src.data() + (f.srcPitch < 0 ? (f.h() - 1) * linePitch : 0));
+
+    // Row 0 starts 40 bytes before a page boundary, so a store before it
+    // would land on an open page.
+    const size_t start = page - 40;
+    const size_t rowStep = f.dstPitch & ~1u;
+    SparseMapping dst(start + f.dstBytes() + page);
+    for (size_t r = 0; r < 2 * f.h(); ++r)
+        dst.open(start + r * rowStep, 4 * f.w());
+    for (const size_t p : dst.openPages())
+        std::fill_n(reinterpret_cast<uint16_t *>(dst.data() + p), page / 2, kUntouched);
+
+    SetFormat(0, FILTER_FORMAT_565);
+    Blit(f.width, f.height, firstLine, f.srcPitch, reinterpret_cast<uint16_t *>(dst.data() + start),
+         f.dstPitch);
+
+    size_t wrong = 0;
+    for (const size_t p : dst.openPages()) {
+        const auto *pixels = reinterpret_cast<const uint16_t *>(dst.data() + p);
+        for (size_t i = 0; i < page / 2; ++i) {
+            const size_t at = p + 2 * i;
+            uint16_t want = kUntouched;
+            if (at >= start) {
+                const size_t row = (at - start) / rowStep, x = (at - start) % rowStep / 2;
+                if (row < 2 * f.h() && x < 2 * f.w()) {
+                    const uint16_t v = SourcePixel(row / 2, x / 2);
+                    want = row % 2 == 0 ? uint16_t((v >> 1) & 0x7BEF) : v;
+                }
+            }
+            if (pixels[i] != want && wrong++ == 0)
+                ADD_FAILURE() << "first wrong pixel " << (at - start) / 2 << " pixels from row 0";
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pitches, BlitFarApart,
+    testing::Values(Frames{37, 3, 37, 0x80000000u},                // rows 2 GiB apart
+                    Frames{37, 3, 37, 0xFFFFFFFFu},                // odd: rows 4 GiB - 2 apart
+                    Frames{37, 3, 0x7FFFFFFF, 148},                // lines 4 GiB - 2 apart
+                    Frames{37, 3, -0x40000000, 148},               // bottom-up, lines 2 GiB apart
+                    Frames{37, 4097, 0x40000, 150},                // line 4096 at 2 GiB
+                    Frames{0xFFFF, 37, 0x10000000, 0x80000000u})); // streaming stores
+#endif
 
 TEST(Blit, WorkedExample) {
     const uint16_t a1 = 0x1234, a2 = 0xFFFF, a3 = 0x0821, b1 = 0x8001, b2 = 0x7BEF, b3 = 0x0042;
