@@ -22,41 +22,81 @@ struct Half16 {
     uint16_t operator()(uint16_t p) const { return static_cast<uint16_t>((p >> 1) & mask); }
 };
 
+struct Dim16 {
+    uint16_t half, quarter;
+    __m128i operator()(__m128i p) const {
+        return _mm_add_epi16(
+            _mm_and_si128(_mm_srli_epi16(p, 1), _mm_set1_epi16(static_cast<short>(half))),
+            _mm_and_si128(_mm_srli_epi16(p, 2), _mm_set1_epi16(static_cast<short>(quarter))));
+    }
+    uint16_t operator()(uint16_t p) const {
+        return static_cast<uint16_t>(((p >> 1) & half) + ((p >> 2) & quarter));
+    }
+};
+
+struct Half32 {
+    uint32_t mask;
+    __m128i operator()(__m128i p) const {
+        return _mm_and_si128(_mm_srli_epi32(p, 1), _mm_set1_epi32(static_cast<int>(mask)));
+    }
+    uint32_t operator()(uint32_t p) const { return (p >> 1) & mask; }
+};
+
+struct Dim32 {
+    uint32_t half, quarter;
+    __m128i operator()(__m128i p) const {
+        return _mm_add_epi32(
+            _mm_and_si128(_mm_srli_epi32(p, 1), _mm_set1_epi32(static_cast<int>(half))),
+            _mm_and_si128(_mm_srli_epi32(p, 2), _mm_set1_epi32(static_cast<int>(quarter))));
+    }
+    uint32_t operator()(uint32_t p) const { return ((p >> 1) & half) + ((p >> 2) & quarter); }
+};
+
 __m128i Load(const void *src) { return _mm_loadu_si128(static_cast<const __m128i *>(src)); }
 
+// Two vectors' lanes interleaved: the low halves, then the high halves.
+// Of a vector and itself, each pixel twice.
+__m128i UnpackLow(__m128i a, __m128i b, uint16_t) { return _mm_unpacklo_epi16(a, b); }
+__m128i UnpackHigh(__m128i a, __m128i b, uint16_t) { return _mm_unpackhi_epi16(a, b); }
+__m128i UnpackLow(__m128i a, __m128i b, uint32_t) { return _mm_unpacklo_epi32(a, b); }
+__m128i UnpackHigh(__m128i a, __m128i b, uint32_t) { return _mm_unpackhi_epi32(a, b); }
+
 // Past the caches, non-temporal stores, which must be aligned: pixel pairs up
-// to the row's first 16-byte boundary, then aligned stores of sixteen output
-// pixels (eight source pixels) a step, then pairs again.
-template <class Draw> void StreamRow(const uint16_t *src, uint16_t *dst, int width, Draw draw) {
-    const auto put = [](uint16_t *out, __m128i v) {
+// to the row's first 16-byte boundary, then aligned stores of a vector of
+// source pixels doubled a step, then pairs again.
+template <class Pixel, class Draw>
+void StreamRow(const Pixel *src, Pixel *dst, int width, Draw draw) {
+    constexpr int kLanes = 16 / sizeof(Pixel);
+    const auto put = [](Pixel *out, __m128i v) {
         _mm_stream_si128(reinterpret_cast<__m128i *>(out), v);
     };
-    const auto pairs = [&](int from, int to, uint16_t *out) {
+    const auto pairs = [&](int from, int to, Pixel *out) {
         for (int x = from; x < to; ++x, out += 2)
             out[0] = out[1] = draw(src[x]);
     };
-    if (width < 8) return pairs(0, width, dst);
-    const int lead = static_cast<int>((0u - reinterpret_cast<uintptr_t>(dst)) & 15u) / 2;
+    if (width < kLanes) return pairs(0, width, dst);
+    const int lead = static_cast<int>((0u - reinterpret_cast<uintptr_t>(dst)) & 15u) /
+                     static_cast<int>(sizeof(Pixel));
     int x = lead / 2;
     pairs(0, x, dst);
-    uint16_t *out = dst + lead;
+    Pixel *out = dst + lead;
     if (lead % 2 == 0) {
-        for (; x + 8 <= width; x += 8, out += 16) {
+        for (; x + kLanes <= width; x += kLanes, out += 2 * kLanes) {
             const __m128i p = draw(Load(src + x));
-            put(out, _mm_unpacklo_epi16(p, p));
-            put(out + 8, _mm_unpackhi_epi16(p, p));
+            put(out, UnpackLow(p, p, Pixel()));
+            put(out + kLanes, UnpackHigh(p, p, Pixel()));
         }
         return pairs(x, width, out);
     }
     // The boundary falls between the two copies of src[x], so each vector
-    // holds the second copy of one pixel, three pairs and the first copy of
+    // holds the second copy of one pixel, whole pairs and the first copy of
     // the next: the pixels and their right neighbours, interleaved.
     out[-1] = draw(src[x]);
-    for (; x + 9 <= width; x += 8, out += 16) {
+    for (; x + kLanes + 1 <= width; x += kLanes, out += 2 * kLanes) {
         const __m128i p = draw(Load(src + x));
         const __m128i next = draw(Load(src + x + 1));
-        put(out, _mm_unpacklo_epi16(p, next));
-        put(out + 8, _mm_unpackhi_epi16(p, next));
+        put(out, UnpackLow(p, next, Pixel()));
+        put(out + kLanes, UnpackHigh(p, next, Pixel()));
     }
     out[0] = draw(src[x]);
     pairs(x + 1, width, out + 1);
@@ -70,4 +110,22 @@ void CopyRow16_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width) {
 
 void HalfRow16_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width, uint16_t mask) {
     StreamRow(src, dst, width, Half16{mask});
+}
+
+void DimRow16_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width, uint16_t half,
+                          uint16_t quarter) {
+    StreamRow(src, dst, width, Dim16{half, quarter});
+}
+
+void CopyRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width) {
+    StreamRow(src, dst, width, Copy<uint32_t>{});
+}
+
+void HalfRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t mask) {
+    StreamRow(src, dst, width, Half32{mask});
+}
+
+void DimRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t half,
+                          uint32_t quarter) {
+    StreamRow(src, dst, width, Dim32{half, quarter});
 }

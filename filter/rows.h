@@ -20,6 +20,12 @@
 // The caller fences once after the frame.
 void CopyRow16_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width);
 void HalfRow16_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width, uint16_t mask);
+void DimRow16_SSE2_Stream(const uint16_t *src, uint16_t *dst, int width, uint16_t half,
+                          uint16_t quarter);
+void CopyRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width);
+void HalfRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t mask);
+void DimRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t half,
+                          uint32_t quarter);
 #endif
 
 // The rows every build draws with when the stores are cached: the scalar

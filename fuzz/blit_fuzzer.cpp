@@ -295,7 +295,7 @@ void DrawPlainFrame(const Geometry<Pixel> &g, const Pixel *src, Pixel *dst,
 
 template <class Pixel>
 void FuzzRows(const uint8_t *data, size_t size, Rule rule, const RowSet<Pixel> &fastRows,
-              const RowSet<Pixel> &scalarRows) {
+              const RowSet<Pixel> &scalarRows, const RowSet<Pixel> *streamRows) {
     Geometry<Pixel> g;
     if (!Decode(data, g)) return;
     const Source<Pixel> src(g, data + kHeaderBytes, (size - kHeaderBytes) / sizeof(Pixel));
@@ -314,18 +314,16 @@ void FuzzRows(const uint8_t *data, size_t size, Rule rule, const RowSet<Pixel> &
     if (!fast.sameAs(scalar) || !fast.sameAs(plain)) __builtin_trap();
 
 #ifdef HAS_SSE2_ROWS
-    // The streaming rows, as the Blit uses them: 16-bit copies and halves,
-    // on rows that share no bytes.
-    if constexpr (sizeof(Pixel) == 2) {
-        if (rule != Rule::Dim && g.rowStep >= 4 * size_t(g.w)) {
-            Block<Pixel> streamed(g.dstOffset, g.dstBytes);
-            FillRamp(streamed, Le(data + 21, 2));
-            DrawFrame(g, src.firstLine(), streamed.frame(), dimming,
-                      {CopyRow16_SSE2_Stream, HalfRow16_SSE2_Stream, nullptr});
-            FinishStreaming();
-            if (!streamed.sameAs(plain)) __builtin_trap();
-        }
+    // The streaming rows, as both hosts use them: on rows that share no bytes.
+    if (g.rowStep >= 2 * sizeof(Pixel) * size_t(g.w)) {
+        Block<Pixel> streamed(g.dstOffset, g.dstBytes);
+        FillRamp(streamed, Le(data + 21, 2));
+        DrawFrame(g, src.firstLine(), streamed.frame(), dimming, *streamRows);
+        FinishStreaming();
+        if (!streamed.sameAs(plain)) __builtin_trap();
     }
+#else
+    static_cast<void>(streamRows);
 #endif
     if (!src.unchanged()) __builtin_trap();
 }
@@ -338,14 +336,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const RowSet<uint16_t> scalar16{CopyRow16_C, HalfRow16_C, DimRow16_C};
     const RowSet<uint32_t> fast32{CopyRow32, HalfRow32, DimRow32};
     const RowSet<uint32_t> scalar32{CopyRow32_C, HalfRow32_C, DimRow32_C};
+#ifdef HAS_SSE2_ROWS
+    const RowSet<uint16_t> stream16{CopyRow16_SSE2_Stream, HalfRow16_SSE2_Stream,
+                                    DimRow16_SSE2_Stream};
+    const RowSet<uint32_t> stream32{CopyRow32_SSE2_Stream, HalfRow32_SSE2_Stream,
+                                    DimRow32_SSE2_Stream};
+    const RowSet<uint16_t> *const streamed16 = &stream16;
+    const RowSet<uint32_t> *const streamed32 = &stream32;
+#else
+    const RowSet<uint16_t> *const streamed16 = nullptr;
+    const RowSet<uint32_t> *const streamed32 = nullptr;
+#endif
     const int frame = data[16] % 8;
     const Rule rules[] = {Rule::Copy, Rule::Half, Rule::Dim};
     if (frame < 2)
         FuzzBlit(data, size);
     else if (frame < 5)
-        FuzzRows(data, size, rules[frame - 2], fast16, scalar16);
+        FuzzRows(data, size, rules[frame - 2], fast16, scalar16, streamed16);
     else
-        FuzzRows(data, size, rules[frame - 5], fast32, scalar32);
+        FuzzRows(data, size, rules[frame - 5], fast32, scalar32, streamed32);
     return 0;
 }
 

@@ -47,9 +47,9 @@ void FILTER_CALL Blit(uint32_t width, uint32_t height, const uint16_t *src, int3
     // which draw any geometry, and draw a frame that could have streamed to
     // the same bytes; so no test can see which way a frame went (only the
     // benchmark's times can), and a check that refused too often would cost
-    // speed, never a pixel.  The products fit: w < 2^16 and w * h < 2^32,
-    // even in a 32-bit size_t.
-    if (StreamsPastCaches16(w, h, rowStep)) {
+    // speed, never a pixel.
+    const uint64_t frameBytes = 8 * uint64_t(w) * uint64_t(h);
+    if (StreamsPastCaches(frameBytes, 4 * size_t(w), rowStep)) {
         DrawScanlines(src, srcPitch, dst, rowStep, w, h, HalfRowStream, CopyRow16_SSE2_Stream);
         FinishStreaming();
         return;

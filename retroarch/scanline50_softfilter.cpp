@@ -9,6 +9,7 @@
 #include "pixel_formats.h"
 #include "scanline_frame.h"
 #include "softfilter.h"
+#include "streaming.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct Band {
     unsigned char *dst;
     size_t srcStride, dstStride;
     unsigned width, lines;
+    bool streams; // the whole frame is past the caches
 };
 
 struct Filter {
@@ -32,7 +34,7 @@ struct Filter {
     Band band[kMaxBands];
 };
 
-template <class Format> void DrawBand(const Band &b, Dimming dimming) {
+template <class Format, class Rows> void DrawBand(const Band &b, Dimming dimming) {
     using Pixel = typename Format::Pixel;
     const auto *src = reinterpret_cast<const Pixel *>(b.src);
     auto *dst = reinterpret_cast<Pixel *>(b.dst);
@@ -41,31 +43,43 @@ template <class Format> void DrawBand(const Band &b, Dimming dimming) {
     const int width = static_cast<int>(b.width);
     const int lines = static_cast<int>(b.lines);
     const auto draw = [&](auto dimmedRow) {
-        DrawScanlines(src, srcPitch, dst, b.dstStride, width, lines, dimmedRow, Format::Copy);
+        DrawScanlines(src, srcPitch, dst, b.dstStride, width, lines, dimmedRow, Rows::Copy);
     };
     switch (dimming) {
     case Dimming::None:
-        return draw(Format::Copy);
+        return draw(Rows::Copy);
     case Dimming::Half:
-        return draw([](const Pixel *s, Pixel *d, int w) { Format::Half(s, d, w, Format::kHalf); });
+        return draw([](const Pixel *s, Pixel *d, int w) { Rows::Half(s, d, w, Format::kHalf); });
     case Dimming::Black:
-        return draw([](const Pixel *s, Pixel *d, int w) { Format::Half(s, d, w, 0); });
+        return draw([](const Pixel *s, Pixel *d, int w) { Rows::Half(s, d, w, 0); });
     case Dimming::Quarter:
         return draw(
-            [](const Pixel *s, Pixel *d, int w) { Format::Dim(s, d, w, 0, Format::kQuarter); });
+            [](const Pixel *s, Pixel *d, int w) { Rows::Dim(s, d, w, 0, Format::kQuarter); });
     case Dimming::ThreeQuarters:
         return draw([](const Pixel *s, Pixel *d, int w) {
-            Format::Dim(s, d, w, Format::kHalf, Format::kQuarter);
+            Rows::Dim(s, d, w, Format::kHalf, Format::kQuarter);
         });
     }
+}
+
+template <class Format> void DrawBand(const Band &band) {
+#ifdef HAS_SSE2_ROWS
+    if (band.streams) {
+        DrawBand<Format, typename Format::Streamed>(band, band.filter->dimming);
+        // Each thread orders its own streamed stores.
+        FinishStreaming();
+        return;
+    }
+#endif
+    DrawBand<Format, typename Format::Cached>(band, band.filter->dimming);
 }
 
 void Work(void *, void *threadData) {
     const Band &band = *static_cast<const Band *>(threadData);
     if (band.filter->format == SOFTFILTER_FMT_RGB565)
-        DrawBand<Rgb565>(band, band.filter->dimming);
+        DrawBand<Rgb565>(band);
     else
-        DrawBand<Xrgb8888>(band, band.filter->dimming);
+        DrawBand<Xrgb8888>(band);
 }
 
 unsigned QueryInputFormats() { return kFormats; }
@@ -110,6 +124,9 @@ void QueryOutputSize(void *, unsigned *outWidth, unsigned *outHeight, unsigned w
 void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, size_t outputStride,
                     const void *input, unsigned width, unsigned height, size_t inputStride) {
     Filter &filter = *static_cast<Filter *>(data);
+    const size_t pixelBytes = filter.format == SOFTFILTER_FMT_RGB565 ? 2 : 4;
+    const size_t rowBytes = 2 * size_t(width) * pixelBytes;
+    const bool streams = StreamsPastCaches(2 * uint64_t(height) * rowBytes, rowBytes, outputStride);
     for (unsigned i = 0; i < filter.bands; ++i) {
         const unsigned first = BandStart(i, filter.bands, height);
         Band &band = filter.band[i];
@@ -119,6 +136,7 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
         band.dstStride = outputStride;
         band.width = width;
         band.lines = BandStart(i + 1, filter.bands, height) - first;
+        band.streams = streams;
         packets[i].work = Work;
         packets[i].thread_data = &band;
     }

@@ -42,6 +42,19 @@ std::vector<RowPair> AllRows() {
             {"CopyRow16_SSE2_Stream", 2, Bind(CopyRow16_SSE2_Stream), Bind(CopyRow16_C)});
         rows.push_back(
             {"HalfRow16_SSE2_Stream", 2, Bind(HalfRow16_SSE2_Stream, m), Bind(HalfRow16_C, m)});
+        const uint16_t q = uint16_t(~m);
+        rows.push_back(
+            {"DimRow16_SSE2_Stream", 2, Bind(DimRow16_SSE2_Stream, m, q), Bind(DimRow16_C, m, q)});
+    }
+    const uint32_t masks32[] = {0, 0x7F7F7F7F, 0x3F3F3F3F, 0xFFFFFFFF, 0xA5C3F00F};
+    for (const uint32_t m : masks32) {
+        rows.push_back(
+            {"CopyRow32_SSE2_Stream", 4, Bind(CopyRow32_SSE2_Stream), Bind(CopyRow32_C)});
+        rows.push_back(
+            {"HalfRow32_SSE2_Stream", 4, Bind(HalfRow32_SSE2_Stream, m), Bind(HalfRow32_C, m)});
+        const uint32_t q = ~m;
+        rows.push_back(
+            {"DimRow32_SSE2_Stream", 4, Bind(DimRow32_SSE2_Stream, m, q), Bind(DimRow32_C, m, q)});
     }
 #endif
     return rows;
