@@ -6,12 +6,12 @@
 
 #include "rows.h"
 
-// Output bytes from which a frame streams: those of 1920 x 1080 16-bit
-// pixels, 16.6 MB, more than the 16 MiB L3 of the machine measured, where
-// streaming drew it in half the time of cached stores; at 1280 x 720 (7.4 MB)
-// the last frame's output is still cached when the next comes, and cached
-// stores won or tied.
-constexpr uint64_t kStreamBytes = uint64_t(1920) * 1080 * 8;
+// Output bytes from which a frame streams: those of 1280 x 720 XRGB8888,
+// 14.7 MB, near the 16 MiB L3 of the machine measured, where streaming drew
+// it in a third of the time of cached stores (and 1920 x 1080 16-bit frames,
+// 16.6 MB, in half).  At 1280 x 720 16-bit (7.4 MB) the last frame's output
+// is still cached when the next comes, and cached stores won or tied.
+constexpr uint64_t kStreamBytes = uint64_t(1280) * 720 * 16;
 
 // Whether a frame of `frameBytes` of output, in rows `rowBytes` long and
 // `rowStep` apart, streams.  Overlapping rows stay cached, where the later
