@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kBrightness = 50;
+const SoftfilterSettings kSettings{true, 50, {}};
 
 const SoftfilterModule &Scanline50() {
     static const SoftfilterModule module(SCANLINE50_SOFTFILTER_PATH);
@@ -89,7 +89,7 @@ void RegisterSingle(Size size) {
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State &state) {
         Frame frame(size);
         SoftfilterInstance filter(Scanline50(), SOFTFILTER_FMT_RGB565, size.width, size.height, 1,
-                                  kBrightness);
+                                  kSettings);
         const Contestant draw = Draw("", frame, filter, SOFTFILTER_FMT_RGB565);
         for (auto _ : state)
             draw.run();
@@ -111,7 +111,7 @@ void RegisterRatios(Size size) {
             const unsigned threads = Threads();
             const auto make = [&](const SoftfilterModule &module, unsigned format, unsigned n) {
                 return std::make_unique<SoftfilterInstance>(module, format, size.width, size.height,
-                                                            n, kBrightness);
+                                                            n, kSettings);
             };
             const auto f565x1 = make(Scanline50(), SOFTFILTER_FMT_RGB565, 1);
             const auto f565xN = make(Scanline50(), SOFTFILTER_FMT_RGB565, threads);
@@ -167,7 +167,7 @@ void RegisterBands(Size size, unsigned format) {
             std::vector<Contestant> contestants;
             for (const unsigned bands : {1u, 2u, 4u, 8u}) {
                 filters.push_back(std::make_unique<SoftfilterInstance>(Scanline50(), format, 8192,
-                                                                       8192, bands, kBrightness));
+                                                                       8192, bands, kSettings));
                 contestants.push_back(
                     Draw("b" + std::to_string(bands), frame, *filters.back(), format));
             }

@@ -2,19 +2,17 @@
 // its implementation taken from softfilter_get_implementation, an instance
 // made by create with a config table of the test's own, each frame's packets
 // filled by get_work_packets and run, one on the calling thread or each on a
-// thread of its own, and the instance destroyed.  Every output byte is
+// persistent worker thread of its own, and the instance destroyed.  Every output byte is
 // checked against the rules worked out field by field, on exact-size
 // buffers that end at a no-access page.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "guarded_buffer.h"
-#include "module_loader.h"
-#include "softfilter.h"
+#include "softfilter_host.h"
 
 namespace {
 
@@ -22,49 +20,6 @@ std::string gModulePath;
 
 constexpr unsigned kRgb565 = SOFTFILTER_FMT_RGB565;
 constexpr unsigned kXrgb8888 = SOFTFILTER_FMT_XRGB8888;
-
-// The .filt file's settings as the config table hands them out.
-struct Settings {
-    bool hasBrightness;
-    int brightness;
-    std::vector<std::string> keysAsked;
-};
-
-int GetInt(void *userdata, const char *key, int *value, int defaultValue) {
-    auto &settings = *static_cast<Settings *>(userdata);
-    settings.keysAsked.push_back(key);
-    const bool found = settings.hasBrightness && std::strcmp(key, "brightness") == 0;
-    *value = found ? settings.brightness : defaultValue;
-    return found;
-}
-
-// Any other getter finds nothing.
-int GetFloat(void *, const char *, float *value, float defaultValue) {
-    *value = defaultValue;
-    return 0;
-}
-int GetHex(void *, const char *, unsigned *value, unsigned defaultValue) {
-    *value = defaultValue;
-    return 0;
-}
-int GetFloatArray(void *, const char *, float **values, unsigned *count, const float *, unsigned) {
-    *values = nullptr;
-    *count = 0;
-    return 0;
-}
-int GetIntArray(void *, const char *, int **values, unsigned *count, const int *, unsigned) {
-    *values = nullptr;
-    *count = 0;
-    return 0;
-}
-int GetString(void *, const char *, char **output, const char *) {
-    *output = nullptr;
-    return 0;
-}
-void Free(void *) {}
-
-const softfilter_config kConfig = {GetFloat,    GetInt,    GetHex, GetFloatArray,
-                                   GetIntArray, GetString, Free};
 
 size_t PixelBytes(unsigned format) { return format == kRgb565 ? 2 : 4; }
 
@@ -109,23 +64,14 @@ uint32_t ReadPixel(const unsigned char *p, size_t bytes) {
 
 class Softfilter : public testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(module_.loaded()) << "cannot load " << gModulePath;
-        const auto get = reinterpret_cast<softfilter_get_implementation_t>(
-            module_.symbol(SOFTFILTER_GET_IMPLEMENTATION_NAME));
-        ASSERT_NE(get, nullptr);
-        impl_ = get(0);
-        ASSERT_NE(impl_, nullptr);
-    }
-
     void *Create(unsigned format, unsigned maxWidth, unsigned maxHeight, unsigned threads,
-                 Settings &settings, unsigned outFormat = 0) const {
-        return impl_->create(&kConfig, format, outFormat != 0 ? outFormat : format, maxWidth,
-                             maxHeight, threads, 0, &settings);
+                 SoftfilterSettings &settings, unsigned outFormat = 0) const {
+        return impl_->create(&kSoftfilterConfig, format, outFormat != 0 ? outFormat : format,
+                             maxWidth, maxHeight, threads, 0, &settings);
     }
 
-    LoadedModule module_{gModulePath};
-    const softfilter_implementation *impl_ = nullptr;
+    SoftfilterModule module_{gModulePath};
+    const softfilter_implementation *impl_ = &module_.impl();
 };
 
 TEST_F(Softfilter, ImplementationNamesItselfAndItsFormats) {
@@ -141,11 +87,11 @@ TEST_F(Softfilter, ImplementationNamesItselfAndItsFormats) {
 
 TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
     for (const int percent : {-50, -1, 1, 24, 49, 51, 60, 99, 101, 150, 255}) {
-        Settings settings{true, percent, {}};
+        SoftfilterSettings settings{true, percent, {}};
         EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings), nullptr) << percent;
         EXPECT_EQ(Create(kXrgb8888, 320, 240, 1, settings), nullptr) << percent;
     }
-    Settings settings{false, 0, {}};
+    SoftfilterSettings settings{false, 0, {}};
     EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings, kXrgb8888), nullptr);
     EXPECT_EQ(Create(kXrgb8888, 320, 240, 1, settings, kRgb565), nullptr);
     for (const unsigned format : {0u, kRgb565 | kXrgb8888, 1u << 2})
@@ -153,7 +99,7 @@ TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
 }
 
 TEST_F(Softfilter, OutputIsTwiceTheInput) {
-    Settings settings{false, 0, {}};
+    SoftfilterSettings settings{false, 0, {}};
     void *filter = Create(kRgb565, 640, 480, 1, settings);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(settings.keysAsked, std::vector<std::string>{"brightness"});
@@ -184,25 +130,12 @@ std::string Name(const FrameCase &c) {
 
 class Frames : public Softfilter, public testing::WithParamInterface<FrameCase> {};
 
-// Runs a frame's packets as RetroArch does: one inline, several each on its
-// own thread, all finished before the output is used.
-void RunPackets(void *filter, const std::vector<softfilter_work_packet> &packets) {
-    if (packets.size() == 1) return packets[0].work(filter, packets[0].thread_data);
-    std::vector<std::thread> threads;
-    for (const softfilter_work_packet &packet : packets)
-        threads.emplace_back([filter, packet] { packet.work(filter, packet.thread_data); });
-    for (std::thread &thread : threads)
-        thread.join();
-}
-
 TEST_P(Frames, EveryOutputPixelFollowsTheRules) {
     const FrameCase c = GetParam();
-    Settings settings{c.percent >= 0, c.percent, {}};
-    void *filter = Create(c.format, c.width, c.height, c.threads, settings);
-    ASSERT_NE(filter, nullptr);
-    const unsigned packetCount = impl_->query_num_threads(filter);
-    ASSERT_GE(packetCount, 1u);
-    ASSERT_LE(packetCount, c.threads);
+    SoftfilterInstance filter(module_, c.format, c.width, c.height, c.threads,
+                              {c.percent >= 0, c.percent, {}});
+    ASSERT_GE(filter.packets(), 1u);
+    ASSERT_LE(filter.packets(), c.threads);
 
     const size_t px = PixelBytes(c.format);
     const int percent = c.percent < 0 ? 50 : c.percent;
@@ -217,10 +150,7 @@ TEST_P(Frames, EveryOutputPixelFollowsTheRules) {
             in.data()[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
         std::memset(out.data(), 0xA5, out.size());
 
-        std::vector<softfilter_work_packet> packets(packetCount);
-        impl_->get_work_packets(filter, packets.data(), out.data(), outStride, in.data(), w, h,
-                                inStride);
-        RunPackets(filter, packets);
+        filter.Process(out.data(), outStride, in.data(), w, h, inStride);
 
         for (unsigned y = 0; y < 2 * h; ++y) {
             const unsigned char *line = in.data() + (y / 2) * inStride;
@@ -235,7 +165,6 @@ TEST_P(Frames, EveryOutputPixelFollowsTheRules) {
                     ASSERT_EQ(row[gap], 0xA5) << "row " << y << " wrote past its end";
         }
     }
-    impl_->destroy(filter);
 }
 
 std::vector<FrameCase> FrameCases() {
@@ -262,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Frames, testing::ValuesIn(FrameCases()),
 
 // Each packet alone writes its own rows, and together they write them all.
 TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
-    Settings settings{false, 0, {}};
+    SoftfilterSettings settings{false, 0, {}};
     const unsigned w = 1920, h = 1080;
     void *filter = Create(kXrgb8888, w, h, 4, settings);
     ASSERT_NE(filter, nullptr);

@@ -6,20 +6,11 @@
 #include <windows.h>
 #else
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
+
+#include "sparse_mapping.h"
 
 namespace {
-
-size_t PageSize() {
-#ifdef _WIN32
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwPageSize;
-#else
-    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
-#endif
-}
 
 // Maps `bytes` of no-access memory, then opens [start, start + open) for
 // reading and writing.
@@ -47,7 +38,7 @@ void OpenReadWrite(unsigned char *start, size_t bytes) {
 } // namespace
 
 GuardedBuffer::GuardedBuffer(size_t bytes) : size_(bytes) {
-    const size_t page = PageSize();
+    const size_t page = SparseMapping::PageSize();
     const size_t open = (bytes + page - 1) / page * page;
     mapped_ = open + 2 * page;
     base_ = MapNoAccess(mapped_);
@@ -64,6 +55,6 @@ GuardedBuffer::~GuardedBuffer() {
 }
 
 unsigned char *GuardedBuffer::NoAccess() {
-    static unsigned char *const page = MapNoAccess(PageSize());
+    static unsigned char *const page = MapNoAccess(SparseMapping::PageSize());
     return page;
 }

@@ -14,6 +14,18 @@
 #include "module_loader.h"
 #include "softfilter.h"
 
+// What a .filt file sets, as the config table hands it out: `brightness`
+// or nothing.  Records the keys the filter asks for.
+struct SoftfilterSettings {
+    bool hasBrightness = false;
+    int brightness = 0;
+    std::vector<std::string> keysAsked;
+};
+
+// The config table RetroArch hands create; its userdata is a
+// SoftfilterSettings.
+extern const softfilter_config kSoftfilterConfig;
+
 class SoftfilterModule {
   public:
     // Exits the program with a message if `path` holds no filter.
@@ -29,7 +41,7 @@ class SoftfilterInstance {
   public:
     // Exits the program with a message if create refuses.
     SoftfilterInstance(const SoftfilterModule &module, unsigned format, unsigned maxWidth,
-                       unsigned maxHeight, unsigned threads, int brightness);
+                       unsigned maxHeight, unsigned threads, SoftfilterSettings settings);
     ~SoftfilterInstance();
     SoftfilterInstance(const SoftfilterInstance &) = delete;
     SoftfilterInstance &operator=(const SoftfilterInstance &) = delete;

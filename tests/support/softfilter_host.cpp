@@ -6,14 +6,11 @@
 
 namespace {
 
-// A .filt file that sets only `brightness`; every other key takes its default.
-struct Config {
-    int brightness;
-};
-
 int GetInt(void *userdata, const char *key, int *value, int defaultValue) {
-    const bool found = std::strcmp(key, "brightness") == 0;
-    *value = found ? static_cast<const Config *>(userdata)->brightness : defaultValue;
+    auto &settings = *static_cast<SoftfilterSettings *>(userdata);
+    settings.keysAsked.push_back(key);
+    const bool found = settings.hasBrightness && std::strcmp(key, "brightness") == 0;
+    *value = found ? settings.brightness : defaultValue;
     return found;
 }
 
@@ -44,15 +41,17 @@ int GetString(void *, const char *, char **output, const char *defaultOutput) {
     return 0;
 }
 
-constexpr softfilter_config kConfig = {GetFloat,    GetInt,    GetHex, GetFloatArray,
-                                       GetIntArray, GetString, free};
-
 [[noreturn]] void Fail(const char *what, const std::string &detail) {
     std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
     std::exit(1);
 }
 
 } // namespace
+
+// Every getter but get_int finds nothing; strings are allocated, as
+// RetroArch's are, and released through `free`.
+const softfilter_config kSoftfilterConfig = {GetFloat,    GetInt,    GetHex, GetFloatArray,
+                                             GetIntArray, GetString, free};
 
 SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), impl_(nullptr) {
     if (!library_.loaded()) Fail("cannot load", path);
@@ -66,10 +65,10 @@ SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), im
 
 SoftfilterInstance::SoftfilterInstance(const SoftfilterModule &module, unsigned format,
                                        unsigned maxWidth, unsigned maxHeight, unsigned threads,
-                                       int brightness)
+                                       SoftfilterSettings settings)
     : impl_(module.impl()) {
-    Config config{brightness};
-    data_ = impl_.create(&kConfig, format, format, maxWidth, maxHeight, threads, 0, &config);
+    data_ = impl_.create(&kSoftfilterConfig, format, format, maxWidth, maxHeight, threads, 0,
+                         &settings);
     if (data_ == nullptr) Fail("create refused", impl_.short_ident);
     packets_.resize(impl_.query_num_threads(data_));
     if (packets_.size() < 2) return;
