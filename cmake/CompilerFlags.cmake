@@ -20,12 +20,16 @@ if(SCANLINE50_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# What the module's own code is built with: no runtime support of any kind,
-# and, on 32-bit x86, no trust in the caller's stack alignment (Windows
-# promises only 4 bytes), so any aligned spill realigns the stack first.
+# What the module's own code is built with: no runtime support of any kind;
+# each function and object in a section of its own, so that the link keeps
+# only what a module reaches from its export (the core holds the rows of both
+# modules); and, on 32-bit x86, no trust in the caller's stack alignment
+# (Windows promises only 4 bytes), so any aligned spill realigns the stack
+# first.
 add_library(scanline50_module_code INTERFACE)
 target_compile_options(scanline50_module_code INTERFACE
     -fno-exceptions -fno-rtti -fno-stack-protector -fno-threadsafe-statics
+    -ffunction-sections -fdata-sections
     $<$<BOOL:${SCANLINE50_X86_32}>:-mincoming-stack-boundary=2>
     # DWARF unwind tables on 32-bit Windows would need a runtime to register
     # them; without one they are dead weight.

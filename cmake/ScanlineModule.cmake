@@ -10,13 +10,15 @@
 #                                   module links nothing at all
 #       SOURCES <file>...)
 #
-# Both kinds are stripped, relocatable and non-executable-stack, with
-# read-only relocations on Linux and no link timestamp on Windows, so two
-# builds of one commit give the same bytes.
+# Both kinds keep only the code their exports reach, and are stripped,
+# relocatable and non-executable-stack, with read-only relocations on Linux
+# and no link timestamp on Windows, so two builds of one commit give the same
+# bytes.
 function(scanline50_add_module target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "C_RUNTIME" "OUTPUT_DIRECTORY;DEF;VERSION_SCRIPT;DESCRIPTION" "SOURCES")
     add_library(${target} MODULE ${arg_SOURCES})
     target_link_libraries(${target} PRIVATE scanline50_module_code)
+    target_link_options(${target} PRIVATE LINKER:--gc-sections)
     set_target_properties(${target} PROPERTIES
         PREFIX ""
         OUTPUT_NAME scanline50
