@@ -44,8 +44,8 @@ SEEDS = {
     # The widest lines, 1000 bytes apart.
     "widest_overlap": seed(WIDE, 6, 1, 0xFFFF, 4, SRC_RAW, -3, DST_OVERLAP, 1000, BLIT_SET, 0,
                            0x8888, 0, ramp[:3]),
-    # 2048 x 1152 pixels from a pattern of four: as large as a frame must be
-    # for the blit to stream its stores past the caches.
+    # 2048 x 1152 pixels from a pattern of four: large enough for the blit to
+    # stream its stores past the caches.
     "large": seed(LARGE, 0, 2, 2048, 1152, SRC_W_PLUS, 0, DST_ROW_PLUS, 0, BLIT_SET, 0, 0x7777,
                   0, ramp[:4]),
     # The RetroArch filter's rules: 5-6-5 at 75 and 25 per cent, 8-8-8 at
