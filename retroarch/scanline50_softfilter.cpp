@@ -15,6 +15,8 @@ namespace {
 
 constexpr unsigned kFormats = SOFTFILTER_FMT_RGB565 | SOFTFILTER_FMT_XRGB8888;
 
+size_t PixelBytes(unsigned format) { return format == SOFTFILTER_FMT_RGB565 ? 2 : 4; }
+
 struct Filter;
 
 // One packet's share of a frame, rewritten by get_work_packets every frame.
@@ -104,8 +106,7 @@ void *Create(const softfilter_config *config, unsigned inFormat, unsigned outFor
     if (filter == nullptr) return nullptr;
     filter->format = inFormat;
     filter->dimming = dimming;
-    const size_t pixelBytes = inFormat == SOFTFILTER_FMT_RGB565 ? 2 : 4;
-    filter->bands = BandCount(threads, maxWidth, maxHeight, pixelBytes);
+    filter->bands = BandCount(threads, maxWidth, maxHeight, PixelBytes(inFormat));
     for (Band &band : filter->band)
         band.filter = filter;
     return filter;
@@ -124,8 +125,7 @@ void QueryOutputSize(void *, unsigned *outWidth, unsigned *outHeight, unsigned w
 void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, size_t outputStride,
                     const void *input, unsigned width, unsigned height, size_t inputStride) {
     Filter &filter = *static_cast<Filter *>(data);
-    const size_t pixelBytes = filter.format == SOFTFILTER_FMT_RGB565 ? 2 : 4;
-    const size_t rowBytes = 2 * size_t(width) * pixelBytes;
+    const size_t rowBytes = 2 * size_t(width) * PixelBytes(filter.format);
     const bool streams = StreamsPastCaches(2 * uint64_t(height) * rowBytes, rowBytes, outputStride);
     for (unsigned i = 0; i < filter.bands; ++i) {
         const unsigned first = BandStart(i, filter.bands, height);
