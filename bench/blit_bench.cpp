@@ -81,13 +81,7 @@ std::vector<Contestant> Contestants(Frame &f, uint16_t mask) {
              Fill16(f.dst.get(), 4 * size_t(f.w), 4 * size_t(f.w), 2 * size_t(f.h));
              benchmark::ClobberMemory();
          }},
-        {"memset",
-         [&f] {
-             unsigned char *dst = f.dst.get();
-             benchmark::DoNotOptimize(dst);
-             std::memset(dst, 0x5A, f.outBytes);
-             benchmark::ClobberMemory();
-         }},
+        {"memset", [&f] { Memset(f.dst.get(), f.outBytes); }},
         {"memcpy",
          [&f] {
              unsigned char *dst = f.dst.get();

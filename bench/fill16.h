@@ -1,10 +1,22 @@
-// The store limit: one 16-byte vector stored over exactly the bytes of a
-// frame's output rows, with the stores a row function makes (unaligned, the
-// last vector of a row redone at its end), and nothing read.
+// The limits a frame's stores are measured against: memset of the output
+// bytes, and one 16-byte vector stored over exactly the bytes of a frame's
+// output rows, with the stores a row function makes (unaligned, the last
+// vector of a row redone at its end), and nothing read.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <emmintrin.h>
 #include <stddef.h>
+
+#include <cstring>
+
+// `bytes` bytes from `dst`, as the C library fills them; the compiler may not
+// drop or shorten it.
+inline void Memset(unsigned char *dst, size_t bytes) {
+    benchmark::DoNotOptimize(dst);
+    std::memset(dst, 0x5A, bytes);
+    benchmark::ClobberMemory();
+}
 
 // `rows` rows of `rowBytes` bytes (at least 16), `rowStep` bytes apart.  The
 // vector changes every row, behind an empty asm the compiler cannot see

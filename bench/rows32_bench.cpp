@@ -3,7 +3,6 @@
 // compiler's scalar rows and the store limit (fill16) of the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 
 #include "fill16.h"
 #include "pixel_buffer.h"
@@ -51,13 +50,7 @@ std::vector<Contestant> Contestants(Frame &f) {
              Fill16(f.dst.get(), 8 * size_t(f.w), 8 * size_t(f.w), 2 * size_t(f.h));
              benchmark::ClobberMemory();
          }},
-        {"memset",
-         [&f] {
-             unsigned char *dst = f.dst.get();
-             benchmark::DoNotOptimize(dst);
-             std::memset(dst, 0x5A, f.outBytes);
-             benchmark::ClobberMemory();
-         }},
+        {"memset", [&f] { Memset(f.dst.get(), f.outBytes); }},
     };
 }
 

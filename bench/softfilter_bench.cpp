@@ -8,9 +8,9 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <optional>
 
+#include "fill16.h"
 #include "filter_module.h"
 #include "pixel_buffer.h"
 #include "register.h"
@@ -66,13 +66,8 @@ Contestant Draw(const std::string &name, Frame &f, SoftfilterInstance &filter, u
             }};
 }
 
-Contestant Memset(const std::string &name, Frame &f, size_t bytes) {
-    return {name, [&f, bytes] {
-                unsigned char *dst = f.dst.get();
-                benchmark::DoNotOptimize(dst);
-                std::memset(dst, 0x5A, bytes);
-                benchmark::ClobberMemory();
-            }};
+Contestant MemsetOf(const std::string &name, Frame &f, size_t bytes) {
+    return {name, [&f, bytes] { Memset(f.dst.get(), bytes); }};
 }
 
 Contestant Blit(Frame &f) {
@@ -125,8 +120,8 @@ void RegisterRatios(Size size) {
                 Draw("565xN", frame, *f565xN, SOFTFILTER_FMT_RGB565),
                 Draw("8888x1", frame, *f8888x1, SOFTFILTER_FMT_XRGB8888),
                 Draw("8888xN", frame, *f8888xN, SOFTFILTER_FMT_XRGB8888),
-                Memset("memset565", frame, bytes565),
-                Memset("memset8888", frame, bytes8888),
+                MemsetOf("memset565", frame, bytes565),
+                MemsetOf("memset8888", frame, bytes8888),
             };
             std::unique_ptr<SoftfilterInstance> theirs;
             if (const SoftfilterModule *scanline2x = Scanline2x()) {
