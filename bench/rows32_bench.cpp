@@ -3,7 +3,6 @@
 // compiler's scalar rows and the store limit (fill16) of the same bytes.
 #include <benchmark/benchmark.h>
 
-
 #include "fill16.h"
 #include "pixel_buffer.h"
 #include "register.h"
