@@ -29,8 +29,9 @@ ensure_packages() {
     fi
     echo "Installing:$missing"
     [ -n "$needs_i386" ] && $run dpkg --add-architecture i386
-    $run apt-get update -qq
-    $run env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+    # Another apt run (a second checkout's test.sh) is waited for, not failed on.
+    $run apt-get -o DPkg::Lock::Timeout=900 update -qq
+    $run env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq $missing
 }
 
 BUILD_PACKAGES="cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64
