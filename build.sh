@@ -2,7 +2,8 @@
 # Builds the four modules and the four RetroArch filters and draws the
 # built-in test frame through the x86-64 module: ./build.sh
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
-# Builds them and makes the release packages and SHA256SUMS in build/dist/:
+# Builds them and makes the release packages, the Debian packages of the
+# RetroArch filter and SHA256SUMS in build/dist/:
 #                          ./build.sh dist
 set -eu
 cd "$(dirname "$0")"
@@ -18,23 +19,33 @@ if [ "${1:-}" = bench ]; then
     exec build/linux64/bench/blit_bench "$@"
 fi
 
+if [ "${1:-}" = dist ]; then
+    # Whoever builds, and wherever, every archive entry gets one time (zip
+    # files store it as a local time, so UTC is the local time here) and the
+    # owner root: the last commit's, in a git checkout or a source archive,
+    # else the newest file's (scripts/source-date-epoch.sh).
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(scripts/source-date-epoch.sh)}
+    TZ=UTC
+    LC_ALL=C
+    export SOURCE_DATE_EPOCH TZ LC_ALL
+fi
+
 for preset in $PRESETS; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
 done
 
 if [ "${1:-}" = dist ]; then
-    # Whoever builds, and wherever, every archive entry gets the commit's time
-    # (zip files store it as a local time, so UTC is the local time here) and
-    # the owner root.
-    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-    TZ=UTC
-    LC_ALL=C
-    export SOURCE_DATE_EPOCH TZ LC_ALL
     rm -rf build/dist
     mkdir -p build/dist
     for preset in $PRESETS; do
         (cd "build/$preset" && fakeroot cpack -D CPACK_OUTPUT_FILE_PREFIX="$PWD/../dist" >/dev/null)
+        # Each Linux build also makes the Debian package for its architecture.
+        case $preset in linux*)
+            cmake --build --preset "$preset" --target debian_package >/dev/null
+            cp "build/$preset/debian/"*.deb build/dist/
+            ;;
+        esac
     done
     cd build/dist
     sha256sum -- scanline50-* >SHA256SUMS
