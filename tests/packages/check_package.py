@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""Unpacks one release package, with Python's own zip and tar readers, and
-checks that it holds exactly the files it should: each one byte for byte the
-file in the source tree or the module the build made and tested, every entry
-owned by root and stamped with one and the same time.
+"""Unpacks one release package, with Python's own zip and tar readers (a
+Debian package through dpkg-deb), and checks that it holds exactly the files
+it should: each one byte for byte the file in the source tree or the module
+the build made and tested, every entry owned by root and stamped with one and
+the same time.
 
     check_package.py PACKAGE --source DIR (--module FILE | --retroarch-module FILE)
+    check_package.py PACKAGE.deb --source DIR --retroarch-module FILE --multiarch TRIPLET
 """
 import argparse
+import gzip
+import io
 import pathlib
 import struct
+import subprocess
 import sys
 import tarfile
 import zipfile
@@ -44,8 +49,8 @@ def read_zip(path):
             yield Entry(info.filename, data, zip_owner(info.extra), info.date_time)
 
 
-def read_tar(path):
-    with tarfile.open(path, "r:gz") as archive:
+def read_tar(path, archive=None):
+    with archive or tarfile.open(path, "r:gz") as archive:
         for info in archive.getmembers():
             if info.isdir():
                 yield Entry(info.name + "/", None, (info.uid, info.gid), info.mtime)
@@ -56,9 +61,27 @@ def read_tar(path):
                 yield Entry(info.name, b"not a plain file", None, info.mtime)
 
 
+def read_deb(path):
+    """The files a Debian package installs, named as in the other packages:
+    relative, folders ending with "/", the root itself left out."""
+    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", path], check=True, capture_output=True)
+    for entry in read_tar(path, tarfile.open(fileobj=io.BytesIO(data.stdout))):
+        entry.name = entry.name.removeprefix("./")
+        if entry.name:
+            yield entry
+
+
+def deb_field(path, name):
+    return subprocess.run(
+        ["dpkg-deb", "--field", path, name], check=True, capture_output=True, text=True
+    ).stdout.strip()
+
+
 def expected_files(args):
     """Each name the package must hold, and the file it must equal (None for a folder)."""
     source = args.source
+    if args.multiarch:
+        return deb_files(args)
     if args.module:
         files = {"LICENSE": source / "LICENSE", "README.md": source / "README.md"}
         files["filter_interface.h"] = source / "plugin" / "filter_interface.h"
@@ -75,6 +98,43 @@ def expected_files(args):
     return files
 
 
+def deb_files(args):
+    """The RetroArch filter where Debian's RetroArch reads video filters, and
+    the texts every Debian package carries."""
+    source = args.source
+    package = deb_field(args.package, "Package")
+    video = f"usr/lib/{args.multiarch}/retroarch/filters/video/"
+    doc = f"usr/share/doc/{package}/"
+    files = {}
+    for folder in (video, doc):
+        parts = folder.split("/")[:-1]
+        for n in range(1, len(parts) + 1):
+            files["/".join(parts[:n]) + "/"] = None
+    files[video + args.retroarch_module.name] = args.retroarch_module
+    for preset in (source / "retroarch" / "presets").glob("*.filt"):
+        files[video + preset.name] = preset
+    files[doc + "copyright"] = source / "LICENSE"
+    files[doc + "changelog.gz"] = Changelog(package, args.version)
+    return files
+
+
+class Changelog:
+    """Debian's changelog, gzip-compressed, its latest entry for this version."""
+
+    def __init__(self, package, version):
+        self.first_line = f"{package} ({version}) "
+
+    def matches(self, data):
+        try:
+            text = gzip.decompress(data).decode()
+        except (OSError, UnicodeDecodeError):
+            return False
+        return text.startswith(self.first_line)
+
+    def __str__(self):
+        return f"a gzip-compressed changelog starting {self.first_line!r}"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("package", type=pathlib.Path)
@@ -82,9 +142,16 @@ def main():
     kind = parser.add_mutually_exclusive_group(required=True)
     kind.add_argument("--module", type=pathlib.Path)
     kind.add_argument("--retroarch-module", type=pathlib.Path)
+    parser.add_argument("--multiarch", help="a Debian package's multiarch triplet")
+    parser.add_argument("--version", help="a Debian package's version")
     args = parser.parse_args()
 
-    reader = read_zip if args.package.name.endswith(".zip") else read_tar
+    if args.package.name.endswith(".deb"):
+        reader = read_deb
+    elif args.package.name.endswith(".zip"):
+        reader = read_zip
+    else:
+        reader = read_tar
     entries = list(reader(args.package))
     expected = expected_files(args)
     problems = []
@@ -103,6 +170,9 @@ def main():
         want = expected[entry.name]
         if want is None and entry.data is not None:
             problems.append(f"{entry.name}: a file, not a folder")
+        elif isinstance(want, Changelog):
+            if not want.matches(entry.data):
+                problems.append(f"{entry.name}: not {want}")
         elif want is not None and entry.data != want.read_bytes():
             problems.append(f"{entry.name}: differs from {want}")
         if entry.owner != (0, 0):
