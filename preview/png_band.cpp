@@ -8,14 +8,14 @@
 namespace {
 
 // A full flush costs the next band its window; at 512 KiB a band, a
-// 3840 x 2160 photo-like output is 0.75 % larger than as one stream, and
-// even a 1280 x 960 one has 7 bands to share out.
+// 3840 x 2160 photo-like output is 0.4 % larger than as one stream, and
+// even a 1280 x 960 one has 8 bands to share out (docs/speed.md).
 constexpr size_t kBandBytes = 512 * 1024;
 
 // Level 6 with the Sub filter on every row: of the five filters, libpng's
-// adaptive choice and zlib's levels 1 to 6, the one within 1 % of libpng's
-// defaults (level 6, adaptive filters) on photo-like pictures and smaller on
-// flat art; level 5 is 7 % larger.
+// adaptive choice and zlib's levels 1 to 7, the one within 1 % of libpng's
+// defaults (level 6, adaptive filters) on photo-like pictures, and smaller
+// on flat art; level 5 is 7 % larger, level 7 takes 1.6 times as long.
 constexpr int kLevel = 6;
 constexpr uint8_t kSubFilter = 1;
 constexpr size_t kPixelBytes = 3;

@@ -79,7 +79,10 @@ class BandWorkers {
     BandWorkers(uint32_t width, uint32_t height, const FillRgbRow &fillRow, unsigned threads)
         : width_(width), height_(height), rows_(BandRows(width)),
           slots_((height + rows_ - 1) / rows_), fillRow_(fillRow) {
-        const size_t wanted = std::min<size_t>(threads, slots_.size());
+        // On one thread, or for one band, the caller's thread encodes each
+        // band itself; otherwise the workers do and the caller writes.
+        const size_t wanted =
+            threads > 1 && slots_.size() > 1 ? std::min<size_t>(threads, slots_.size()) : 0;
         try {
             while (workers_.size() < wanted)
                 workers_.emplace_back([this] { Work(); });
@@ -161,9 +164,7 @@ bool WritePng(std::FILE *file, uint32_t width, uint32_t height, const FillRgbRow
     out.Bytes(kSignature, sizeof kSignature);
     out.Chunk("IHDR", {{header, sizeof header}});
 
-    // On one thread the caller's encodes each band itself; on more, each is
-    // a worker's and the caller writes them out as they come.
-    BandWorkers bands(width, height, fillRow, threads > 1 ? threads : 0);
+    BandWorkers bands(width, height, fillRow, threads);
     uLong adler = adler32_z(0, nullptr, 0);
     for (size_t i = 0; out.failure() == 0 && i < bands.count(); ++i) {
         const EncodedBand band = bands.Take(i);
