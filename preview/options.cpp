@@ -30,8 +30,8 @@ enum LongOnly {
     kVersion
 };
 
-// More threads than this gain nothing on any machine the tool runs on, and
-// a typing slip (a count of bands, not threads) is better refused.
+// More threads than this gain nothing on any machine the tool runs on; a
+// larger number is more likely a slip, and is refused.
 constexpr unsigned long kMaxThreads = 1024;
 
 const option kLongOptions[] = {
