@@ -111,7 +111,7 @@ std::string UsageText() {
            "      --progress        show progress even when stderr is not a terminal\n"
            "      --max-megapixels N  refuse pictures of more than N million pixels\n"
            "                        (default 64)\n"
-           "      --background COLOR  put transparent pictures on COLOR: black (the\n"
+           "      --background COLOR  put transparent parts on COLOR: black (the\n"
            "                        default), white or #rrggbb\n"
            "      --threads N       encode each picture on N threads (default: one for\n"
            "                        each CPU this process may use); the file is the same\n"
