@@ -77,6 +77,7 @@ class Case:
     replicated: bool = False
     same_as: str = None  # another case whose picture must be identical
     broken_shader: bool = False  # a shader that cannot compile: RetroArch must say so
+    picture: bool = False  # the core's colour bars, for a person to look at
 
     def effective(self):
         brightness = 50 if self.brightness is None else self.brightness
@@ -204,6 +205,8 @@ def run_retroarch(case, tools, display, work, extra_args, extra_config=""):
         DBUS_FATAL_WARNINGS="0",
         SCANLINE50_PATTERN_SIZE="{}x{}".format(*case.size),
     )
+    if case.picture:
+        env["SCANLINE50_PATTERN_PICTURE"] = "1"
     command = [
         "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), str(tools.retroarch),
         "--verbose", "-c", "retroarch.cfg", "-L", str(tools.cores[case.fmt]),
@@ -491,6 +494,39 @@ def cases():
 # --- Running them -----------------------------------------------------------
 
 
+def make_picture(args):
+    """The README's picture: the CPU filter and the shader, each in
+    RetroArch's gl driver, side by side and shown at twice their size; the
+    two must be identical."""
+    size = (160, 72)
+    shots = {}
+    work = Path(tempfile.mkdtemp(prefix="scanline50-shaders-picture-"))
+    display = Display(work)
+    try:
+        for preset in ("cpu", "scanline50"):
+            case = Case(f"picture_{preset}", "rgb565", size, 2, preset=preset, brightness=50,
+                        rgb565=1, picture=True)
+            case_work = work / preset
+            case_work.mkdir()
+            shots[preset] = gl_picture(case, args, display, case_work)
+        if shots["cpu"] != shots["scanline50"]:
+            raise Failure("the CPU filter's picture and the shader's differ")
+        raw = []
+        for preset, shot in shots.items():
+            raw.append(work / f"{preset}.rgb")
+            raw[-1].write_bytes(shot)
+        subprocess.run(
+            ["convert", "-size", f"{size[0] * 2}x{size[1] * 2}", "-depth", "8",
+             f"rgb:{raw[0]}", "(", f"rgb:{raw[1]}", "-background", "white", "-splice", "8x0",
+             ")", "+append", "-filter", "point", "-resize", "200%",
+             "-strip", str(args.picture)], check=True, timeout=RUN_TIMEOUT_SECONDS)
+    finally:
+        display.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print(args.picture)
+    return 0
+
+
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--retroarch", type=Path, default=shutil.which("retroarch"))
@@ -504,6 +540,7 @@ def parse_args():
     parser.add_argument("--log-dir", type=Path, required=True, help="where failed runs' logs go")
     parser.add_argument("--only", help="run only the cases whose name contains this")
     parser.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1))
+    parser.add_argument("--picture", type=Path, help="make the README's picture here instead")
     args = parser.parse_args()
     for tool in ("retroarch", "ffmpeg", "glslang"):
         if getattr(args, tool) is None:
@@ -516,6 +553,8 @@ def parse_args():
 
 def main():
     args = parse_args()
+    if args.picture:
+        return make_picture(args)
     table = cases()
     if args.only:
         table = [case for case in table if args.only in case.name]
