@@ -31,6 +31,8 @@ import tempfile
 import time
 from pathlib import Path
 
+# The model sits beside this file; no bytecode left in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import shader_model as model  # noqa: E402
 
