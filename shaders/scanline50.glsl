@@ -20,6 +20,11 @@ void main() {
 
 #elif defined(FRAGMENT)
 
+// Levels up to 255 and texel positions need every bit of a float.
+#ifdef GL_ES
+precision highp float;
+#endif
+
 in vec2 vTexCoord;
 out vec4 FragColor;
 uniform sampler2D Texture;
