@@ -108,12 +108,12 @@ def read_preset(path):
     return values
 
 
-def case_preset_text(case, shaders, language):
-    """A preset of the case's own: the shipped preset's pass, naming the
-    shipped shader by its full path, with the case's parameters."""
-    shipped = read_preset(shaders / f"{case.preset}.{language}p")
+def case_preset_text(case, shaders):
+    """A GLSL preset of the case's own: the shipped preset's pass, naming
+    the shipped shader by its full path, with the case's parameters."""
+    shipped = read_preset(shaders / f"{case.preset}.glslp")
     shader = (shaders / shipped["shader0"]).resolve()
-    lines = [f'shaders = "1"', f'shader0 = "{shader}"']
+    lines = ['shaders = "1"', f'shader0 = "{shader}"']
     for key in ("filter_linear0", "scale_type0", "scale0"):
         lines.append(f'{key} = "{shipped[key]}"')
     values = {"SCANLINE50_BRIGHTNESS": case.brightness, "SCANLINE50_RGB565": case.rgb565}
@@ -263,7 +263,7 @@ def gl_picture(case, tools, display, work):
         preset = tools.shaders / f"{case.preset}.glslp"
     else:
         preset = work / "case.glslp"
-        preset.write_text(case_preset_text(case, tools.shaders, "glsl"))
+        preset.write_text(case_preset_text(case, tools.shaders))
         if case.broken_shader:
             broken = work / "broken.glsl"
             source = (tools.shaders / "scanline50.glsl").read_text()
