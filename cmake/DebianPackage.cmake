@@ -2,7 +2,8 @@
 # builds whose target Debian has an architecture for.  It installs the module
 # and its presets where Debian's RetroArch reads video filters from,
 # /usr/lib/<multiarch triplet>/retroarch/filters/video/, so that installing
-# it is all a user does.  Made by the target `debian_package` (./build.sh dist
+# it is all a user does, and the shaders in
+# /usr/share/libretro/shaders/scanline50/.  Made by the target `debian_package` (./build.sh dist
 # runs it) as build/<preset>/debian/scanline50-retroarch_<version>_<arch>.deb.
 #
 # What goes in is the install component `debian`; CPack's archives leave it
@@ -42,6 +43,10 @@ set(SCANLINE50_MAINTAINER "scanline50 developers <scanline50@example.com>" CACHE
 set(debian_package scanline50-retroarch)
 set(debian_doc usr/share/doc/${debian_package})
 install(FILES LICENSE DESTINATION ${debian_doc} RENAME copyright COMPONENT debian)
+# The shader presets and shaders of both languages in one folder of their
+# own, where a user browses to them (each preset names its shader by a path
+# relative to itself).
+install(FILES ${SCANLINE50_SHADER_FILES} DESTINATION usr/share/libretro/shaders/scanline50 COMPONENT debian)
 
 set(debian_file ${debian_package}_${PROJECT_VERSION}_${SCANLINE50_DEBIAN_ARCH}.deb)
 add_custom_target(debian_package

@@ -107,20 +107,25 @@ def expected_files(args):
 
 
 def deb_files(args):
-    """The RetroArch filter where Debian's RetroArch reads video filters, and
-    the texts every Debian package carries."""
+    """The RetroArch filter where Debian's RetroArch reads video filters, the
+    shaders in a folder of their own, and the texts every Debian package
+    carries."""
     source = args.source
     package = deb_field(args.package, "Package")
     video = f"usr/lib/{args.multiarch}/retroarch/filters/video/"
+    shaders = "usr/share/libretro/shaders/scanline50/"
     doc = f"usr/share/doc/{package}/"
     files = {}
-    for folder in (video, doc):
+    for folder in (video, shaders, doc):
         parts = folder.split("/")[:-1]
         for n in range(1, len(parts) + 1):
             files["/".join(parts[:n]) + "/"] = None
     files[video + args.retroarch_module.name] = args.retroarch_module
     for preset in (source / "retroarch" / "presets").glob("*.filt"):
         files[video + preset.name] = preset
+    for pattern in ("*.glsl", "*.glslp", "*.slang", "*.slangp"):
+        for shader in (source / "shaders").glob(pattern):
+            files[shaders + shader.name] = shader
     files[doc + "copyright"] = source / "LICENSE"
     files[doc + "changelog.gz"] = Changelog(package, args.version)
     return files

@@ -405,7 +405,7 @@ def run_case(case, tools, displays, log_dir, pictures):
             compare(case, got, want, "RetroArch gl")
             pictures[case.name] = got
             notes = ["gl: every pixel as modelled"]
-        if case.slang and want is not None:
+        if case.slang and want is not None and tools.slang_host:
             slang_work = work / "slang"
             slang_work.mkdir()
             compare(case, slang_picture(case, tools, slang_work), got, "slang against GLSL")
@@ -534,7 +534,8 @@ def parse_args():
     parser.add_argument("--retroarch", type=Path, default=shutil.which("retroarch"))
     parser.add_argument("--ffmpeg", type=Path, default=shutil.which("ffmpeg"))
     parser.add_argument("--glslang", type=Path, default=shutil.which("glslangValidator"))
-    parser.add_argument("--slang-host", type=Path, required=True)
+    parser.add_argument("--slang-host", type=Path,
+                        help="without it, the cases draw in RetroArch's gl driver alone")
     parser.add_argument("--core-rgb565", type=Path, required=True)
     parser.add_argument("--core-xrgb8888", type=Path, required=True)
     parser.add_argument("--cpu-filter", type=Path, required=True, help="scanline50.so")
@@ -560,6 +561,8 @@ def main():
     table = cases()
     if args.only:
         table = [case for case in table if args.only in case.name]
+    if not args.slang_host:
+        table = [case for case in table if not case.replicated]
     shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
     started = time.monotonic()
 
