@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the four modules and the four RetroArch filters and draws the
+# Builds the six modules and the six RetroArch filters and draws the
 # built-in test frame through the x86-64 module: ./build.sh
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
 # Builds them and makes the release packages and SHA256SUMS in build/dist/:
@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages $BUILD_PACKAGES
 
-PRESETS="win32 win64 linux64 linux32"
+PRESETS="win32 win64 linux64 linux32 linux-arm64 linux-armhf"
 
 if [ "${1:-}" = bench ]; then
     shift
@@ -47,7 +47,8 @@ fi
 echo
 echo "Modules:"
 for module in build/win32/scanline50.dll build/win64/scanline50.dll \
-              build/linux64/scanline50.so build/linux32/scanline50.so; do
+              build/linux64/scanline50.so build/linux32/scanline50.so \
+              build/linux-arm64/scanline50.so build/linux-armhf/scanline50.so; do
     printf '  %-40s %6d bytes\n' "$module" "$(wc -c < "$module")"
 done
 echo "RetroArch video filters, each folder a module and its presets:"

@@ -12,6 +12,10 @@ offered_cpus.so.
 
 RetroArch's own Scanline2x filter runs alongside, through the same capture
 path, so a fault of the harness shows there rather than as a fault of ours.
+
+For another architecture, RetroArch is Debian's own build of it unpacked in a
+folder of its own (debian_retroarch.sh), run under qemu-user with that folder
+as its only root (--emulator, --sysroot).
 """
 
 import argparse
@@ -31,7 +35,6 @@ WIDTH, HEIGHT = 203, 97
 FRAMES = 4
 RUN_TIMEOUT_SECONDS = 30
 
-SYSTEM_FILTERS = Path("/usr/lib/x86_64-linux-gnu/retroarch/filters/video")
 BRIGHTNESS_VALUES = (50, 75, 25, 0, 100)
 
 # What RetroArch 1.14 prints (with --verbose) that the checks rely on.
@@ -233,6 +236,13 @@ def check_case(case, tools, work, log_path):
         for key, value in os.environ.items()
         if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR")
     }
+    launch = []
+    if tools.emulator:
+        # Preloaded into RetroArch alone, not into the emulator that runs it.
+        launch = [str(tools.emulator), "-L", str(tools.sysroot),
+                  "-E", f"LD_PRELOAD={tools.offered_cpus}"]
+    else:
+        env["LD_PRELOAD"] = str(tools.offered_cpus)
     env.update(
         HOME=str(home),
         XDG_CONFIG_HOME=str(home),
@@ -240,12 +250,11 @@ def check_case(case, tools, work, log_path):
         # bus, libdbus would abort on RetroArch's cleanup of the failed call.
         DBUS_SESSION_BUS_ADDRESS=f"unix:path={work}/no-bus",
         DBUS_FATAL_WARNINGS="0",
-        LD_PRELOAD=str(tools.offered_cpus),
         SCANLINE50_OFFERED_CPUS=str(case.offered_cpus),
         SCANLINE50_PATTERN_MAX_SIZE="{}x{}".format(*case.max_size),
     )
     command = [
-        "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), str(tools.retroarch),
+        "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), *launch, str(tools.retroarch),
         "--verbose", "-c", "retroarch.cfg",
         "-L", str(tools.cores[case.fmt]),
         f"--max-frames={FRAMES}",
@@ -412,25 +421,29 @@ def module_cases(module):
     return cases
 
 
-def harness_cases():
+def harness_cases(system_filters):
     """RetroArch's own Scanline2x through the same capture path, and a filter
     name no module has, which RetroArch refuses and then runs unfiltered."""
     scanline2x_plug = FOUND_PLUG.format(ident="Scanline2x", short_ident="scanline2x")
     cases = [
         Case(f"scanline2x_{fmt}", fmt, None, SCANLINE2X_LOOK,
-             existing_filt=SYSTEM_FILTERS / "Scanline2x.filt", expect_plug=scanline2x_plug)
+             existing_filt=system_filters / "Scanline2x.filt", expect_plug=scanline2x_plug)
         for fmt in FORMATS
     ]
     cases.append(
         Case("unknown_filter_name", "rgb565", "filter = no_such_filter\n", UNFILTERED_LOOK,
-             module=SYSTEM_FILTERS / "scanline2x.so", expect_plug=scanline2x_plug,
+             module=system_filters / "scanline2x.so", expect_plug=scanline2x_plug,
              refused=NO_IMPLEMENTATION))
     return cases
 
 
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--retroarch", type=Path, default=shutil.which("retroarch"))
+    parser.add_argument("--retroarch", type=Path, help="default: the installed one, or the sysroot's")
+    parser.add_argument("--emulator", type=Path, help="qemu-user for RetroArch's architecture")
+    parser.add_argument("--sysroot", type=Path, help="the root RetroArch runs in under --emulator")
+    parser.add_argument("--multiarch", default="x86_64-linux-gnu",
+                        help="RetroArch's library folder, /usr/lib/MULTIARCH, for its own filters")
     parser.add_argument("--ffmpeg", type=Path, default=shutil.which("ffmpeg"))
     parser.add_argument("--core-rgb565", type=Path, required=True)
     parser.add_argument("--core-xrgb8888", type=Path, required=True)
@@ -441,15 +454,25 @@ def parse_args():
     args = parser.parse_args()
     args.cores = {"rgb565": args.core_rgb565.resolve(), "xrgb8888": args.core_xrgb8888.resolve()}
     args.offered_cpus = args.offered_cpus.resolve()
+    if (args.emulator is None) != (args.sysroot is None):
+        parser.error("--emulator and --sysroot go together")
+    if args.sysroot:
+        args.sysroot = args.sysroot.resolve()
+    root = args.sysroot or Path("/")
+    if args.retroarch is None:
+        args.retroarch = root / "usr/bin/retroarch" if args.sysroot else shutil.which("retroarch")
+    # A path inside the sysroot as the host sees it: symbolic links to it must
+    # resolve there, as the emulator reroutes only the paths a program opens.
+    args.system_filters = root / "usr/lib" / args.multiarch / "retroarch/filters/video"
     return args
 
 
 def main():
     args = parse_args()
     for tool in ("retroarch", "ffmpeg"):
-        if getattr(args, tool) is None:
+        if getattr(args, tool) is None or not Path(getattr(args, tool)).exists():
             sys.exit(f"run_retroarch.py: {tool} is not installed")
-    cases = harness_cases()
+    cases = harness_cases(args.system_filters)
     if args.module:
         cases += module_cases(args.module.resolve())
     if args.only:
