@@ -15,7 +15,10 @@ path, so a fault of the harness shows there rather than as a fault of ours.
 
 For another architecture, RetroArch is Debian's own build of it unpacked in a
 folder of its own (debian_retroarch.sh), run under qemu-user with that folder
-as its only root (--emulator, --sysroot).
+as its only root (--emulator, --sysroot). There RetroArch reads the host's
+/proc/cpuinfo and so offers a filter no ARM feature; --offer-neon runs it in a
+view of the sysroot whose /proc/cpuinfo names NEON, as a NEON CPU's does, so
+that RetroArch offers it.
 """
 
 import argparse
@@ -44,6 +47,7 @@ LOAD_FAILED = "[Video]: Failed to load filter."
 CREATE_REFUSED = "Failed to create softfilter state."
 NO_IMPLEMENTATION = "Could not find implementation."
 PIXEL_FORMAT = "[Environ]: SET_PIXEL_FORMAT: {}."
+CAPABILITIES = re.compile(r"\[INFO\] Capabilities:(.*)")
 
 
 # --- The picture the core draws -------------------------------------------
@@ -274,17 +278,21 @@ def check_case(case, tools, work, log_path):
         raise Failure(f"RetroArch exited with status {status}")
 
     log_text = log_path.read_text(errors="replace")
-    findings = check_log(case, log_text)
+    findings = check_log(case, log_text, tools)
     frames = decode(tools.ffmpeg, recording, width, height)
     compare(case, frames)
     return f"{findings}; {len(frames)} frames of {width}x{height}, every pixel as modelled"
 
 
-def check_log(case, log_text):
+def check_log(case, log_text, tools):
     # Without its core RetroArch runs a dummy one, and still exits with 0.
     format_line = PIXEL_FORMAT.format(FORMATS[case.fmt]["logged"])
     if format_line not in log_text:
         raise Failure(f"no line {format_line!r}: the pattern core did not run")
+    if tools.offer_neon:
+        found = CAPABILITIES.search(log_text)
+        if not found or "NEON" not in found.group(1).split():
+            raise Failure("RetroArch does not report NEON among the CPU's capabilities")
     if case.expect_plug and case.expect_plug not in log_text:
         raise Failure(f"no line {case.expect_plug!r}")
     counts = [int(n) for n in THREADS_LINE.findall(log_text)]
@@ -437,11 +445,24 @@ def harness_cases(system_filters):
     return cases
 
 
+def neon_view(sysroot, view):
+    """A root for the emulator that is `sysroot` (each top folder a link to
+    it) but for its /proc/cpuinfo, which names NEON among the CPU's
+    features, where RetroArch looks for it on 32-bit ARM Linux."""
+    for entry in sysroot.iterdir():
+        (view / entry.name).symlink_to(entry)
+    (view / "proc").mkdir()
+    (view / "proc/cpuinfo").write_text("processor\t: 0\nFeatures\t: vfp vfpv3 neon\n\n")
+    return view
+
+
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--retroarch", type=Path, help="default: the installed one, or the sysroot's")
     parser.add_argument("--emulator", type=Path, help="qemu-user for RetroArch's architecture")
     parser.add_argument("--sysroot", type=Path, help="the root RetroArch runs in under --emulator")
+    parser.add_argument("--offer-neon", action="store_true",
+                        help="under --emulator, a CPU that RetroArch sees as having NEON")
     parser.add_argument("--multiarch", default="x86_64-linux-gnu",
                         help="RetroArch's library folder, /usr/lib/MULTIARCH, for its own filters")
     parser.add_argument("--ffmpeg", type=Path, default=shutil.which("ffmpeg"))
@@ -456,6 +477,8 @@ def parse_args():
     args.offered_cpus = args.offered_cpus.resolve()
     if (args.emulator is None) != (args.sysroot is None):
         parser.error("--emulator and --sysroot go together")
+    if args.offer_neon and not args.emulator:
+        parser.error("--offer-neon needs --emulator")
     if args.sysroot:
         args.sysroot = args.sysroot.resolve()
     root = args.sysroot or Path("/")
@@ -479,8 +502,11 @@ def main():
         cases = [case for case in cases if args.only in case.name]
     shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-        results = list(pool.map(lambda case: run_case(case, args, args.log_dir), cases))
+    with tempfile.TemporaryDirectory(prefix="scanline50-retroarch-root-") as view:
+        if args.offer_neon:
+            args.sysroot = neon_view(args.sysroot, Path(view))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+            results = list(pool.map(lambda case: run_case(case, args, args.log_dir), cases))
 
     passed = failed = 0
     for case, (ok, message) in zip(cases, results):
