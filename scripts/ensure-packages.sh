@@ -41,5 +41,7 @@ ARM_PACKAGES="clang binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf
     libc6-dev-armhf-cross libgcc-12-dev-armhf-cross libstdc++-12-dev-armhf-cross"
 BUILD_PACKAGES="cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64
     googletest libbenchmark-dev libbenchmark-dev:i386 libpng-dev fakeroot $ARM_PACKAGES"
+# The preview tool's benchmark runs it beside these programs.
+PREVIEW_BENCH_PACKAGES="python3 ffmpeg imagemagick"
 TEST_PACKAGES="$BUILD_PACKAGES wine wine32:i386 wine64 python3 python3-pefile python3-pyelftools
     libclang-rt-14-dev llvm clang-format git retroarch retroarch-dev ffmpeg qemu-user"
