@@ -58,12 +58,12 @@ echo "Modules:"
 for module in build/win32/scanline50.dll build/win64/scanline50.dll \
               build/linux64/scanline50.so build/linux32/scanline50.so \
               build/linux-arm64/scanline50.so build/linux-armhf/scanline50.so; do
-    printf '  %-40s %6d bytes\n' "$module" "$(wc -c < "$module")"
+    printf '  %-42s %6d bytes\n' "$module" "$(wc -c < "$module")"
 done
 echo "RetroArch video filters, each folder a module and its presets:"
 for preset in $PRESETS; do
     for module in build/$preset/retroarch/scanline50.*; do
-        printf '  %-40s %6d bytes, %s\n' "$module" "$(wc -c < "$module")" \
+        printf '  %-42s %6d bytes, %s\n' "$module" "$(wc -c < "$module")" \
             "$(cd "build/$preset/retroarch" && ls *.filt | tr '\n' ' ')"
     done
 done
