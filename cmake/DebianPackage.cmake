@@ -3,12 +3,14 @@
 # and its presets where Debian's RetroArch reads video filters from,
 # /usr/lib/<multiarch triplet>/retroarch/filters/video/, so that installing
 # it is all a user does, and the shaders in
-# /usr/share/libretro/shaders/scanline50/.  Made by the target `debian_package` (./build.sh dist
-# runs it) as build/<preset>/debian/scanline50-retroarch_<version>_<arch>.deb.
+# /usr/share/libretro/shaders/scanline50/.  The target `debian_package`
+# (./build.sh dist runs it) makes it as
+# build/<preset>/debian/scanline50-retroarch_<version>_<arch>.deb.
 #
-# What goes in is the install component `debian`; CPack's archives leave it
-# out.  The files are installed into it beside their archive rules
-# (retroarch/CMakeLists.txt); the package's own texts here.
+# What goes in is the install component `debian`, which CPack's archives
+# leave out: the module and presets are installed into it beside their
+# archive rules (retroarch/CMakeLists.txt), the shaders and the package's own
+# texts here.
 
 # The target's processor, as the toolchain names it: Debian architecture and
 # multiarch triplet.
