@@ -221,6 +221,9 @@ def check_case(case, tools, work, log_path):
         filt_path = filters / f"{case.name}.filt"
         filt_path.write_text(case.filt)
 
+    # LD_PRELOAD splits on spaces and colons, which the build folder's path
+    # may hold: the preload goes by a path relative to RetroArch's folder.
+    os.symlink(tools.offered_cpus, work / tools.offered_cpus.name)
     home = work / "home"
     home.mkdir()
     (work / "retroarch.cfg").write_text(retroarch_config(case, filt_path))
@@ -240,7 +243,7 @@ def check_case(case, tools, work, log_path):
         # bus, libdbus would abort on RetroArch's cleanup of the failed call.
         DBUS_SESSION_BUS_ADDRESS=f"unix:path={work}/no-bus",
         DBUS_FATAL_WARNINGS="0",
-        LD_PRELOAD=str(tools.offered_cpus),
+        LD_PRELOAD=f"./{tools.offered_cpus.name}",
         SCANLINE50_OFFERED_CPUS=str(case.offered_cpus),
         SCANLINE50_PATTERN_MAX_SIZE="{}x{}".format(*case.max_size),
     )
