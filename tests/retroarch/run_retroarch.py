@@ -222,7 +222,7 @@ def check_case(case, tools, work, log_path):
         filt_path.write_text(case.filt)
 
     # LD_PRELOAD splits on spaces and colons, which the build folder's path
-    # may hold: the preload goes by a path relative to RetroArch's folder.
+    # may hold: the preload goes by a link in RetroArch's working folder.
     os.symlink(tools.offered_cpus, work / tools.offered_cpus.name)
     home = work / "home"
     home.mkdir()
