@@ -2,14 +2,16 @@
 # Builds the four modules and the four RetroArch filters and draws the
 # built-in test frame through the x86-64 module: ./build.sh
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
+# Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
 # Builds them and makes the release packages and SHA256SUMS in build/dist/:
 #                          ./build.sh dist
 set -eu
 
 usage() {
-    echo "usage: ./build.sh                build the modules and the RetroArch filters, draw the test frame"
-    echo "       ./build.sh dist           build them and make the release packages in build/dist/"
-    echo "       ./build.sh bench [FLAG]   run the benchmark, with Google Benchmark's flags"
+    echo "usage: ./build.sh                             build the modules and the RetroArch filters, draw the test frame"
+    echo "       ./build.sh dist                        build them and make the release packages in build/dist/"
+    echo "       ./build.sh bench [FLAG]                run the benchmark, with Google Benchmark's flags"
+    echo "       ./build.sh bench-preview [--rounds N]  time the preview tool beside ffmpeg and ImageMagick"
 }
 # refuse WORD: stops on a word this script does not take.
 refuse() {
@@ -19,7 +21,7 @@ refuse() {
 }
 if [ $# -gt 0 ]; then
     case "$1" in
-    bench) ;;
+    bench | bench-preview) ;;
     dist) [ $# -eq 1 ] || refuse "$2" ;;
     -h | --help)
         usage
@@ -40,6 +42,14 @@ if [ "${1:-}" = bench ]; then
     cmake --preset linux64 >/dev/null
     cmake --build --preset linux64 --target blit_bench
     exec build/linux64/bench/blit_bench "$@"
+fi
+
+if [ "${1:-}" = bench-preview ]; then
+    shift
+    ensure_packages $PREVIEW_BENCH_PACKAGES
+    cmake --preset linux64 >/dev/null
+    cmake --build --preset linux64 --target scanline50-preview
+    exec python3 bench/preview_bench.py build/linux64/scanline50-preview "$@"
 fi
 
 for preset in $PRESETS; do

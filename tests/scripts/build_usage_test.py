@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Runs build.sh with the words it takes and with words it must refuse.
 
-A cmake of the test's own stands first on PATH: it notes its arguments and
-fails, which stops build.sh at its first build step, so nothing is built and
-the note shows whether build.sh got that far.
+A cmake of the test's own stands first on PATH, and an apt-get and a sudo
+for packages that may be missing: each notes its arguments and fails, which
+stops build.sh at its first step, so nothing is built or installed and the
+notes show whether build.sh got that far.
 
     build_usage_test.py BUILD_SH
 """
@@ -17,7 +18,9 @@ from pathlib import Path
 
 BUILD_SH = None
 USAGE = "usage: ./build.sh"
-FAKE_CMAKE = '#!/bin/sh\necho "$*" >>"$FAKE_CMAKE_CALLS"\nexit 1\n'
+FAKE_TOOL = '#!/bin/sh\necho "${0##*/} $*" >>"$FAKE_TOOL_CALLS"\nexit 1\n'
+FAKE_TOOLS = ("cmake", "apt-get", "sudo")
+FIRST_STEPS = ("cmake --preset ", "apt-get ", "sudo ")
 
 # Each refused: the word build.sh must name.
 REFUSED = {
@@ -29,17 +32,19 @@ REFUSED = {
     ("dist", "--help"): "--help",
 }
 HELP = (("--help",), ("-h",))
-TAKEN = ((), ("dist",), ("bench",), ("bench", "--benchmark_filter=Ratios", "--benchmark_list_tests"))
+TAKEN = ((), ("dist",), ("bench",), ("bench", "--benchmark_filter=Ratios", "--benchmark_list_tests"),
+         ("bench-preview",), ("bench-preview", "--rounds", "1"))
 
 
 def run_build_sh(words):
-    """build.sh's exit status, output, errors and the fake cmake's calls."""
+    """build.sh's exit status, output, errors and the fake tools' calls."""
     with tempfile.TemporaryDirectory() as folder:
-        cmake = Path(folder) / "cmake"
-        cmake.write_text(FAKE_CMAKE)
-        cmake.chmod(0o755)
+        for name in FAKE_TOOLS:
+            tool = Path(folder) / name
+            tool.write_text(FAKE_TOOL)
+            tool.chmod(0o755)
         calls = Path(folder) / "calls"
-        env = dict(os.environ, PATH=f"{folder}:{os.environ['PATH']}", FAKE_CMAKE_CALLS=str(calls))
+        env = dict(os.environ, PATH=f"{folder}:{os.environ['PATH']}", FAKE_TOOL_CALLS=str(calls))
         done = subprocess.run([BUILD_SH, *words], env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=120)
         called = calls.read_text().splitlines() if calls.exists() else []
@@ -73,9 +78,9 @@ class Words(unittest.TestCase):
             with self.subTest(words=words):
                 status, out, err, called = run_build_sh(words)
                 self.assertNotIn("unknown word", err)
-                self.assertEqual(status, 1, "the fake cmake's failure stops build.sh")
+                self.assertEqual(status, 1, "a fake tool's failure stops build.sh")
                 self.assertEqual(len(called), 1, called)
-                self.assertTrue(called[0].startswith("--preset "), called)
+                self.assertTrue(called[0].startswith(FIRST_STEPS), called)
 
 
 if __name__ == "__main__":
