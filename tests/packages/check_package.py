@@ -2,8 +2,8 @@
 """Unpacks one release package, with Python's own zip and tar readers (a
 Debian package through dpkg-deb), and checks that it holds exactly the files
 it should: each one byte for byte the file in the source tree or the module
-the build made and tested, every entry owned by root and stamped with one and
-the same time.
+the build made and tested, a Linux module stripped, every entry owned by root
+and stamped with one and the same time.
 
     check_package.py PACKAGE --source DIR (--module FILE | --retroarch-module FILE)
     check_package.py PACKAGE.deb --source DIR --retroarch-module FILE --multiarch TRIPLET
@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tarfile
 import zipfile
+
+from elftools.elf.elffile import ELFFile
 
 
 class Entry:
@@ -75,6 +77,14 @@ def deb_field(path, name):
     return subprocess.run(
         ["dpkg-deb", "--field", path, name], check=True, capture_output=True, text=True
     ).stdout.strip()
+
+
+def unstripped(data):
+    """What a Linux module keeps that stripping removes: the symbol table and
+    debugging sections."""
+    elf = ELFFile(io.BytesIO(data))
+    return [s.name for s in elf.iter_sections()
+            if s.name in (".symtab", ".strtab") or s.name.startswith(".debug")]
 
 
 def expected_files(args):
@@ -188,6 +198,9 @@ def main():
                 problems.append(f"{entry.name}: not {want}")
         elif want is not None and entry.data != want.read_bytes():
             problems.append(f"{entry.name}: differs from {want}")
+        kept = unstripped(entry.data) if entry.name.endswith(".so") and entry.data else []
+        if kept:
+            problems.append(f"{entry.name}: not stripped: has {kept}")
         if entry.owner != (0, 0):
             problems.append(f"{entry.name}: owned by {entry.owner}, not root")
 
