@@ -42,5 +42,5 @@ done
 for module in "$system$filters"/*.so; do
     [ -e "$work/root$filters/$(basename "$module")" ] || ln -s "$module" "$work/root$filters/"
 done
-exec python3 "$(dirname "$0")/../retroarch/run_retroarch.py" "$@" \
+exec "${PYTHON:-python3}" "$(dirname "$0")/../retroarch/run_retroarch.py" "$@" \
     --module "$work/root$filters/scanline50.so" --only preset_ --log-dir "$work/logs"

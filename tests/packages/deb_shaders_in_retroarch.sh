@@ -18,5 +18,5 @@ if [ ! -f "$shaders/scanline50.glslp" ]; then
     exit 1
 fi
 module=$(find "$work/root/usr/lib" -name scanline50.so)
-exec python3 "$(dirname "$0")/../shaders/run_shaders.py" "$@" --shaders "$shaders" \
+exec "${PYTHON:-python3}" "$(dirname "$0")/../shaders/run_shaders.py" "$@" --shaders "$shaders" \
     --cpu-filter "$module" --only shipped_ --log-dir "$work/logs"

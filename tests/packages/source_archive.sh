@@ -33,4 +33,4 @@ if [ "$made" != "$first" ]; then
     echo "source_archive.sh: the source archive made other packages than the checkout:" $made
     exit 1
 fi
-exec python3 "$(dirname "$0")/stamped_with.py" "$want" "$work/source/build/dist/"scanline50*
+exec "${PYTHON:-python3}" "$(dirname "$0")/stamped_with.py" "$want" "$work/source/build/dist/"scanline50*
