@@ -17,7 +17,8 @@ if [ $# -ne 2 ]; then
     exit 2
 fi
 arch=$1
-dest=$2
+# Absolute, as the downloads run from a folder inside it.
+dest=$(realpath -m -- "$2")
 [ -f "$dest/complete" ] && exit 0
 
 rm -rf "$dest"
