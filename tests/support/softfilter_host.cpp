@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -66,7 +67,13 @@ SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), im
 SoftfilterInstance::SoftfilterInstance(const SoftfilterModule &module, unsigned format,
                                        unsigned maxWidth, unsigned maxHeight, unsigned threads,
                                        SoftfilterSettings settings)
-    : impl_(module.impl()) {
+    : SoftfilterInstance(module.impl(), format, maxWidth, maxHeight, threads, std::move(settings)) {
+}
+
+SoftfilterInstance::SoftfilterInstance(const softfilter_implementation &impl, unsigned format,
+                                       unsigned maxWidth, unsigned maxHeight, unsigned threads,
+                                       SoftfilterSettings settings)
+    : impl_(impl) {
     data_ = impl_.create(&kSoftfilterConfig, format, format, maxWidth, maxHeight, threads, 0,
                          &settings);
     if (data_ == nullptr) Fail("create refused", impl_.short_ident);

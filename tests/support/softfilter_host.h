@@ -42,6 +42,9 @@ class SoftfilterInstance {
     // Exits the program with a message if create refuses.
     SoftfilterInstance(const SoftfilterModule &module, unsigned format, unsigned maxWidth,
                        unsigned maxHeight, unsigned threads, SoftfilterSettings settings);
+    // A filter linked in rather than loaded.
+    SoftfilterInstance(const softfilter_implementation &impl, unsigned format, unsigned maxWidth,
+                       unsigned maxHeight, unsigned threads, SoftfilterSettings settings);
     ~SoftfilterInstance();
     SoftfilterInstance(const SoftfilterInstance &) = delete;
     SoftfilterInstance &operator=(const SoftfilterInstance &) = delete;
