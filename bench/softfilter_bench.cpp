@@ -187,7 +187,7 @@ void RegisterBands(Size size, unsigned format) {
             }
             add("rule", Scanline50(), format, size.width, size.height, Threads(), kSettings);
             add("one", Scanline50(), format, size.width, size.height, 1u, kSettings);
-            auto m = MedianSeconds(state, contestants);
+            auto m = SteadySeconds(state, contestants, 0.002);
             std::string best = "c1";
             for (const auto &[contestant, seconds] : m) {
                 if (contestant != "rule" && contestant != "one" && seconds < m[best])
@@ -205,7 +205,7 @@ void RegisterBands(Size size, unsigned format) {
                     state.counters[contestant] = seconds / m[best];
             }
         })
-        ->Iterations(RoundsFor(4 * size_t(size.width) * size.height * PixelBytes(format)))
+        ->Iterations(15)
         ->Unit(benchmark::kMillisecond);
 }
 
