@@ -1,7 +1,8 @@
 // RetroArch's two pixel formats as the filter core draws them: the pixel
 // word, the masks that halve and quarter every field (each mask clears the
-// bits that a shift moves into the field below), and the rows for it, with
-// cached stores and, where the build has them, streamed ones.
+// bits that a shift moves into the field below) and, where the build has
+// them, the rows with streamed stores.  The cached rows are in
+// band_drawing.h.
 #pragma once
 
 #include <stdint.h>
@@ -13,15 +14,6 @@ struct Rgb565 {
     static constexpr Pixel kHalf = 0x7BEF;
     static constexpr Pixel kQuarter = 0x39E7;
 
-    struct Cached {
-        static void Copy(const Pixel *src, Pixel *dst, int width) { CopyRow16(src, dst, width); }
-        static void Half(const Pixel *src, Pixel *dst, int width, Pixel mask) {
-            HalfRow16(src, dst, width, mask);
-        }
-        static void Dim(const Pixel *src, Pixel *dst, int width, Pixel half, Pixel quarter) {
-            DimRow16(src, dst, width, half, quarter);
-        }
-    };
 #ifdef HAS_SSE2_ROWS
     struct Streamed {
         static void Copy(const Pixel *src, Pixel *dst, int width) {
@@ -43,15 +35,6 @@ struct Xrgb8888 {
     static constexpr Pixel kHalf = 0x7F7F7F7F;
     static constexpr Pixel kQuarter = 0x3F3F3F3F;
 
-    struct Cached {
-        static void Copy(const Pixel *src, Pixel *dst, int width) { CopyRow32(src, dst, width); }
-        static void Half(const Pixel *src, Pixel *dst, int width, Pixel mask) {
-            HalfRow32(src, dst, width, mask);
-        }
-        static void Dim(const Pixel *src, Pixel *dst, int width, Pixel half, Pixel quarter) {
-            DimRow32(src, dst, width, half, quarter);
-        }
-    };
 #ifdef HAS_SSE2_ROWS
     struct Streamed {
         static void Copy(const Pixel *src, Pixel *dst, int width) {

@@ -4,10 +4,11 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "band.h"
+#include "band_drawing.h"
 #include "bands.h"
 #include "brightness.h"
 #include "pixel_formats.h"
-#include "scanline_frame.h"
 #include "softfilter.h"
 #include "streaming.h"
 
@@ -17,71 +18,26 @@ constexpr unsigned kFormats = SOFTFILTER_FMT_RGB565 | SOFTFILTER_FMT_XRGB8888;
 
 size_t PixelBytes(unsigned format) { return format == SOFTFILTER_FMT_RGB565 ? 2 : 4; }
 
-struct Filter;
-
-// One packet's share of a frame, rewritten by get_work_packets every frame.
-struct Band {
-    const Filter *filter;
-    const unsigned char *src;
-    unsigned char *dst;
-    size_t srcStride, dstStride;
-    unsigned width, lines;
-    bool streams; // the whole frame is past the caches
-};
+// This unit's own instantiations of the band drawing (see band_drawing.h).
+struct Baseline {};
 
 struct Filter {
-    unsigned format;
+    size_t pixelBytes;
     Dimming dimming;
+    BandDrawer draw;
     unsigned bands;
     Band band[kMaxBands];
 };
 
-template <class Format, class Rows> void DrawBand(const Band &b, Dimming dimming) {
-    using Pixel = typename Format::Pixel;
-    const auto *src = reinterpret_cast<const Pixel *>(b.src);
-    auto *dst = reinterpret_cast<Pixel *>(b.dst);
-    // RetroArch's strides are in bytes, and always whole pixels.
-    const auto srcPitch = static_cast<ptrdiff_t>(b.srcStride / sizeof(Pixel));
-    const int width = static_cast<int>(b.width);
-    const int lines = static_cast<int>(b.lines);
-    const auto draw = [&](auto dimmedRow) {
-        DrawScanlines(src, srcPitch, dst, b.dstStride, width, lines, dimmedRow, Rows::Copy);
-    };
-    switch (dimming) {
-    case Dimming::None:
-        return draw(Rows::Copy);
-    case Dimming::Half:
-        return draw([](const Pixel *s, Pixel *d, int w) { Rows::Half(s, d, w, Format::kHalf); });
-    case Dimming::Black:
-        return draw([](const Pixel *s, Pixel *d, int w) { Rows::Half(s, d, w, 0); });
-    case Dimming::Quarter:
-        return draw(
-            [](const Pixel *s, Pixel *d, int w) { Rows::Dim(s, d, w, 0, Format::kQuarter); });
-    case Dimming::ThreeQuarters:
-        return draw([](const Pixel *s, Pixel *d, int w) {
-            Rows::Dim(s, d, w, Format::kHalf, Format::kQuarter);
-        });
-    }
+// The band drawer for `format` on a CPU with the features in `simd`.  Every
+// build has the baseline drawer; a drawer built for a CPU feature goes here.
+BandDrawer PickDrawer(unsigned format, softfilter_simd_mask_t /*simd*/) {
+    return format == SOFTFILTER_FMT_RGB565 ? DrawBand<Rgb565, Baseline>
+                                           : DrawBand<Xrgb8888, Baseline>;
 }
 
-template <class Format> void DrawBand(const Band &band) {
-#ifdef HAS_SSE2_ROWS
-    if (band.streams) {
-        DrawBand<Format, typename Format::Streamed>(band, band.filter->dimming);
-        // Each thread orders its own streamed stores.
-        FinishStreaming();
-        return;
-    }
-#endif
-    DrawBand<Format, typename Format::Cached>(band, band.filter->dimming);
-}
-
-void Work(void *, void *threadData) {
-    const Band &band = *static_cast<const Band *>(threadData);
-    if (band.filter->format == SOFTFILTER_FMT_RGB565)
-        DrawBand<Rgb565>(band);
-    else
-        DrawBand<Xrgb8888>(band);
+void Work(void *data, void *threadData) {
+    static_cast<const Filter *>(data)->draw(*static_cast<const Band *>(threadData));
 }
 
 unsigned QueryInputFormats() { return kFormats; }
@@ -94,7 +50,7 @@ unsigned QueryOutputFormats(unsigned inputFormat) {
 }
 
 void *Create(const softfilter_config *config, unsigned inFormat, unsigned outFormat,
-             unsigned maxWidth, unsigned maxHeight, unsigned threads, softfilter_simd_mask_t,
+             unsigned maxWidth, unsigned maxHeight, unsigned threads, softfilter_simd_mask_t simd,
              void *userdata) {
     if (QueryOutputFormats(inFormat) == 0 || outFormat != inFormat) return nullptr;
     int percent = 50;
@@ -104,11 +60,10 @@ void *Create(const softfilter_config *config, unsigned inFormat, unsigned outFor
 
     auto *filter = static_cast<Filter *>(calloc(1, sizeof(Filter)));
     if (filter == nullptr) return nullptr;
-    filter->format = inFormat;
+    filter->pixelBytes = PixelBytes(inFormat);
     filter->dimming = dimming;
+    filter->draw = PickDrawer(inFormat, simd);
     filter->bands = BandCount(threads, maxWidth, maxHeight, PixelBytes(inFormat));
-    for (Band &band : filter->band)
-        band.filter = filter;
     return filter;
 }
 
@@ -125,7 +80,7 @@ void QueryOutputSize(void *, unsigned *outWidth, unsigned *outHeight, unsigned w
 void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, size_t outputStride,
                     const void *input, unsigned width, unsigned height, size_t inputStride) {
     Filter &filter = *static_cast<Filter *>(data);
-    const size_t rowBytes = 2 * size_t(width) * PixelBytes(filter.format);
+    const size_t rowBytes = 2 * size_t(width) * filter.pixelBytes;
     const bool streams = StreamsPastCaches(2 * uint64_t(height) * rowBytes, rowBytes, outputStride);
     for (unsigned i = 0; i < filter.bands; ++i) {
         const unsigned first = BandStart(i, filter.bands, height);
@@ -136,6 +91,7 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
         band.dstStride = outputStride;
         band.width = width;
         band.lines = BandStart(i + 1, filter.bands, height) - first;
+        band.dimming = filter.dimming;
         band.streams = streams;
         packets[i].work = Work;
         packets[i].thread_data = &band;
