@@ -1,54 +1,23 @@
 #include "band_probe.h"
 
-#include <stdint.h>
-
-#include <new>
-
+#include "band.h"
+#include "band_drawing.h"
 #include "bands.h"
 #include "pixel_formats.h"
-#include "scanline_frame.h"
-#include "streaming.h"
 
 namespace {
 
-struct Band {
-    const unsigned char *src;
-    unsigned char *dst;
-    size_t srcStride, dstStride;
-    unsigned width, lines;
-};
+// The probe's own instantiations of the band drawing (see band_drawing.h).
+struct ProbeTag {};
 
 struct Probe {
-    unsigned format;
+    BandDrawer draw;
     unsigned bands;
     Band band[64];
 };
 
-template <class Format, class Rows> void Draw(const Band &b) {
-    using Pixel = typename Format::Pixel;
-    DrawScanlines(
-        reinterpret_cast<const Pixel *>(b.src), ptrdiff_t(b.srcStride / sizeof(Pixel)),
-        reinterpret_cast<Pixel *>(b.dst), b.dstStride, int(b.width), int(b.lines),
-        [](const Pixel *s, Pixel *d, int w) { Rows::Half(s, d, w, Format::kHalf); }, Rows::Copy);
-}
-
-template <class Format, bool kStreams> void DrawBand(const Band &b) {
-#ifdef HAS_SSE2_ROWS
-    if (kStreams) {
-        Draw<Format, typename Format::Streamed>(b);
-        FinishStreaming();
-        return;
-    }
-#endif
-    Draw<Format, typename Format::Cached>(b);
-}
-
-template <bool kStreams> void Work(void *data, void *threadData) {
-    const Band &band = *static_cast<const Band *>(threadData);
-    if (static_cast<const Probe *>(data)->format == SOFTFILTER_FMT_RGB565)
-        DrawBand<Rgb565, kStreams>(band);
-    else
-        DrawBand<Xrgb8888, kStreams>(band);
+void Work(void *data, void *threadData) {
+    static_cast<const Probe *>(data)->draw(*static_cast<const Band *>(threadData));
 }
 
 unsigned QueryInputFormats() { return SOFTFILTER_FMT_RGB565 | SOFTFILTER_FMT_XRGB8888; }
@@ -57,7 +26,9 @@ unsigned QueryOutputFormats(unsigned format) { return format; }
 void *Create(const softfilter_config *, unsigned format, unsigned, unsigned, unsigned,
              unsigned threads, softfilter_simd_mask_t, void *) {
     if (threads < 1 || threads > 64) return nullptr;
-    return new Probe{format, threads, {}};
+    const BandDrawer draw =
+        format == SOFTFILTER_FMT_RGB565 ? DrawBand<Rgb565, ProbeTag> : DrawBand<Xrgb8888, ProbeTag>;
+    return new Probe{draw, threads, {}};
 }
 
 void Destroy(void *data) { delete static_cast<Probe *>(data); }
@@ -80,8 +51,10 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
                          inputStride,
                          outputStride,
                          width,
-                         BandStart(i + 1, probe.bands, height) - first};
-        packets[i] = {Work<kStreams>, &probe.band[i]};
+                         BandStart(i + 1, probe.bands, height) - first,
+                         Dimming::Half,
+                         kStreams};
+        packets[i] = {Work, &probe.band[i]};
     }
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "band_probe.h"
+#include "bands.h"
 #include "fill16.h"
 #include "filter_module.h"
 #include "pixel_buffer.h"
@@ -197,7 +198,11 @@ void RegisterBands(Size size, unsigned format) {
             state.counters["best_us"] = m[best] * 1e6;
             state.counters["best_bands"] = std::stoi(best.substr(1));
             state.counters["best_streams"] = best[0] == 's';
-            state.counters["rule_bands"] = filters[filters.size() - 2]->packets();
+            const unsigned ruleBands = filters[filters.size() - 2]->packets();
+            const size_t rowBytes = 2 * size_t(size.width) * PixelBytes(format);
+            state.counters["rule_bands"] = ruleBands;
+            state.counters["rule_streams"] =
+                BandsStream(2 * uint64_t(size.height) * rowBytes, ruleBands, rowBytes, rowBytes);
             state.counters["rule/best"] = m["rule"] / m[best];
             state.counters["rule/one"] = m["rule"] / m["one"];
             for (const auto &[contestant, seconds] : m) {
