@@ -9,7 +9,6 @@ int main(int argc, char **argv) {
     RegisterBlitBenchmarks();
     RegisterRows32Benchmarks();
     RegisterSoftfilterBenchmarks();
-    RegisterAvx2Benchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

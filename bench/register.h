@@ -4,4 +4,3 @@
 void RegisterBlitBenchmarks();
 void RegisterRows32Benchmarks();
 void RegisterSoftfilterBenchmarks();
-void RegisterAvx2Benchmarks();

@@ -14,6 +14,7 @@
 #include "band_probe.h"
 #include "bands.h"
 #include "fill16.h"
+#include "fill32.h"
 #include "filter_module.h"
 #include "pixel_buffer.h"
 #include "register.h"
@@ -186,8 +187,9 @@ void RegisterBands(Size size, unsigned format) {
                     add((streams ? "s" : "c") + std::to_string(bands), BandProbe(streams), format,
                         size.width, size.height, bands, kSettings);
             }
-            add("rule", Scanline50(), format, size.width, size.height, Threads(), kSettings);
-            add("one", Scanline50(), format, size.width, size.height, 1u, kSettings);
+            // The probe draws with the baseline rows, so the module does here too.
+            add("rule", Scanline50(), format, size.width, size.height, Threads(), kSettings, 0u);
+            add("one", Scanline50(), format, size.width, size.height, 1u, kSettings, 0u);
             auto m = SteadySeconds(state, contestants, 0.002);
             std::string best = "c1";
             for (const auto &[contestant, seconds] : m) {
@@ -214,6 +216,49 @@ void RegisterBands(Size size, unsigned format) {
         ->Unit(benchmark::kMillisecond);
 }
 
+// One thread, as the drawer for a host that offers no SIMD feature draws
+// ("baseline") and as the AVX2 drawer does, beside the store limits of
+// 16-byte and 32-byte stores over the same output rows and memset.  Only
+// where the CPU has AVX2.
+void RegisterAvx2(Size size, unsigned format) {
+    const std::string name =
+        "Avx2/" + size.name() + (format == SOFTFILTER_FMT_RGB565 ? "/565" : "/8888");
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [=](benchmark::State &state) {
+            Frame frame(size);
+            const auto make = [&](softfilter_simd_mask_t simd) {
+                return std::make_unique<SoftfilterInstance>(Scanline50(), format, size.width,
+                                                            size.height, 1, kSettings, simd);
+            };
+            const auto baseline = make(0), avx2 = make(SOFTFILTER_SIMD_AVX2);
+            const size_t rowBytes = 2 * size_t(size.width) * PixelBytes(format);
+            const size_t rows = 2 * size_t(size.height);
+            unsigned char *dst = frame.dst.get();
+            auto m = MedianSeconds(state, {Draw("baseline", frame, *baseline, format),
+                                           Draw("avx2", frame, *avx2, format),
+                                           {"fill16",
+                                            [=] {
+                                                Fill16(dst, rowBytes, rowBytes, rows);
+                                                benchmark::ClobberMemory();
+                                            }},
+                                           {"fill32",
+                                            [=] {
+                                                Fill32(dst, rowBytes, rowBytes, rows);
+                                                benchmark::ClobberMemory();
+                                            }},
+                                           MemsetOf("memset", frame, frame.outBytes(format))});
+            state.counters["baseline_us"] = m["baseline"] * 1e6;
+            state.counters["baseline/avx2"] = m["baseline"] / m["avx2"];
+            state.counters["baseline/fill16"] = m["baseline"] / m["fill16"];
+            state.counters["avx2/fill32"] = m["avx2"] / m["fill32"];
+            state.counters["fill16/fill32"] = m["fill16"] / m["fill32"];
+            state.counters["avx2/memset"] = m["avx2"] / m["memset"];
+        })
+        ->Iterations(RoundsFor(4 * size_t(size.width) * size.height * PixelBytes(format)))
+        ->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 void RegisterSoftfilterBenchmarks() {
@@ -224,5 +269,11 @@ void RegisterSoftfilterBenchmarks() {
     for (const Size size : kSizes) {
         RegisterBands(size, SOFTFILTER_FMT_RGB565);
         RegisterBands(size, SOFTFILTER_FMT_XRGB8888);
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        for (const Size size : kSizes) {
+            RegisterAvx2(size, SOFTFILTER_FMT_RGB565);
+            RegisterAvx2(size, SOFTFILTER_FMT_XRGB8888);
+        }
     }
 }

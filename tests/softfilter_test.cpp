@@ -224,6 +224,41 @@ TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
     impl_->destroy(filter);
 }
 
+// A host that offers its CPU's SIMD features gets the same pixels as one that
+// offers none, every byte of the output buffer, in every format and dimming.
+TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
+    const softfilter_simd_mask_t cpu = CpuSimdMask();
+    if (cpu == 0) GTEST_SKIP() << "this CPU has no SIMD feature the filter builds for";
+    struct Size {
+        unsigned width, height, threads;
+        size_t outSlack;
+    };
+    for (const unsigned format : {kRgb565, kXrgb8888}) {
+        for (const int percent : {0, 25, 50, 75, 100}) {
+            for (const Size size : {Size{1, 1, 1, 0}, Size{37, 5, 1, 3}, Size{203, 97, 4, 6},
+                                    Size{1920, 1080, 4, 0}}) {
+                SCOPED_TRACE(std::to_string(format) + " at " + std::to_string(percent) + ", " +
+                             std::to_string(size.width) + " x " + std::to_string(size.height));
+                const size_t px = PixelBytes(format);
+                const size_t inStride = size.width * px;
+                const size_t outStride = (2 * size.width + size.outSlack) * px;
+                std::vector<unsigned char> in(size.height * inStride);
+                for (size_t i = 0; i < in.size(); ++i)
+                    in[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+                std::vector<std::vector<unsigned char>> outs;
+                for (const softfilter_simd_mask_t simd : {0u, cpu}) {
+                    SoftfilterInstance filter(module_, format, size.width, size.height,
+                                              size.threads, {true, percent, {}}, simd);
+                    outs.emplace_back(2 * size.height * outStride, 0xA5);
+                    filter.Process(outs.back().data(), outStride, in.data(), size.width,
+                                   size.height, inStride);
+                }
+                ASSERT_TRUE(outs[0] == outs[1]) << "mask " << cpu << " draws other bytes";
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {

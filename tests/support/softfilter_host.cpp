@@ -54,6 +54,14 @@ int GetString(void *, const char *, char **output, const char *defaultOutput) {
 const softfilter_config kSoftfilterConfig = {GetFloat,    GetInt,    GetHex, GetFloatArray,
                                              GetIntArray, GetString, free};
 
+softfilter_simd_mask_t CpuSimdMask() {
+#if defined(__i386__) || defined(__x86_64__)
+    return __builtin_cpu_supports("avx2") ? SOFTFILTER_SIMD_AVX2 : 0;
+#else
+    return 0;
+#endif
+}
+
 SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), impl_(nullptr) {
     if (!library_.loaded()) Fail("cannot load", path);
     const auto get = reinterpret_cast<softfilter_get_implementation_t>(
@@ -66,15 +74,15 @@ SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), im
 
 SoftfilterInstance::SoftfilterInstance(const SoftfilterModule &module, unsigned format,
                                        unsigned maxWidth, unsigned maxHeight, unsigned threads,
-                                       SoftfilterSettings settings)
-    : SoftfilterInstance(module.impl(), format, maxWidth, maxHeight, threads, std::move(settings)) {
-}
+                                       SoftfilterSettings settings, softfilter_simd_mask_t simd)
+    : SoftfilterInstance(module.impl(), format, maxWidth, maxHeight, threads, std::move(settings),
+                         simd) {}
 
 SoftfilterInstance::SoftfilterInstance(const softfilter_implementation &impl, unsigned format,
                                        unsigned maxWidth, unsigned maxHeight, unsigned threads,
-                                       SoftfilterSettings settings)
+                                       SoftfilterSettings settings, softfilter_simd_mask_t simd)
     : impl_(impl) {
-    data_ = impl_.create(&kSoftfilterConfig, format, format, maxWidth, maxHeight, threads, 0,
+    data_ = impl_.create(&kSoftfilterConfig, format, format, maxWidth, maxHeight, threads, simd,
                          &settings);
     if (data_ == nullptr) Fail("create refused", impl_.short_ident);
     packets_.resize(impl_.query_num_threads(data_));
