@@ -5,7 +5,9 @@ No baseline object may use a 32-byte (ymm) register, or a CPU without AVX2
 would stop on it. The AVX2 object must hold ymm instructions, or the check
 could not see them, and define no global symbol but its one export:
 anything else the linker could merge with the baseline's copy, and run AVX2
-code on a CPU without it.
+code on a CPU without it. (GCC's i686 position-independent code helpers,
+__x86.get_pc_thunk.*, are the exception: two instructions that load the
+return address, the same whatever the flags.)
 """
 
 import argparse
@@ -29,6 +31,7 @@ def global_definitions(path):
         symtab = ELFFile(f).get_section_by_name(".symtab")
         return sorted(s.name for s in symtab.iter_symbols()
                       if s["st_shndx"] != "SHN_UNDEF" and s.name
+                      and not s.name.startswith("__x86.get_pc_thunk.")
                       and s["st_info"]["bind"] in ("STB_GLOBAL", "STB_WEAK"))
 
 
