@@ -6,21 +6,30 @@
 #   scanline50-retroarch-<version>-<platform>  filters/video/ with the RetroArch
 #                                              filter, its .filt presets,
 #                                              scanline50-README.md and
-#                                              scanline50-LICENSE
+#                                              scanline50-LICENSE; the shader
+#                                              presets in shaders/shaders_glsl/
+#                                              scanline50/ and shaders/
+#                                              shaders_slang/scanline50/
 #
-# <platform> is win32, win64, linux32 or linux64; Windows packages are zip
-# files, Linux ones tar.gz.  Neither kind has a top folder: the RetroArch one
+# <platform> is win32, win64, linux32, linux64, linux-arm64 or linux-armhf
+# (the preset's name); Windows packages are zip files, Linux ones tar.gz.  Neither kind has a top folder: the RetroArch one
 # unpacks straight into RetroArch's own folder.
 
+math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
 if(WIN32)
-    set(platform win)
+    set(platform win${bits})
     set(CPACK_GENERATOR ZIP)
 else()
-    set(platform linux)
+    # ARM ones by Debian's name of the architecture, never by the bits alone.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+        set(platform linux-arm64)
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+        set(platform linux-armhf)
+    else()
+        set(platform linux${bits})
+    endif()
     set(CPACK_GENERATOR TGZ)
 endif()
-math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
-string(APPEND platform ${bits})
 
 install(TARGETS scanline50 LIBRARY DESTINATION . COMPONENT module)
 install(FILES plugin/filter_interface.h DESTINATION . COMPONENT module)
@@ -29,6 +38,13 @@ install(FILES README.md LICENSE DESTINATION . COMPONENT module)
 # take names of their own (its module and presets: retroarch/CMakeLists.txt).
 install(FILES README.md DESTINATION filters/video RENAME scanline50-README.md COMPONENT retroarch)
 install(FILES LICENSE DESTINATION filters/video RENAME scanline50-LICENSE COMPONENT retroarch)
+# The shaders where RetroArch's own folder keeps each language's.
+set(glsl_files ${SCANLINE50_SHADER_FILES})
+list(FILTER glsl_files INCLUDE REGEX "\\.glslp?$")
+set(slang_files ${SCANLINE50_SHADER_FILES})
+list(FILTER slang_files INCLUDE REGEX "\\.slangp?$")
+install(FILES ${glsl_files} DESTINATION shaders/shaders_glsl/scanline50 COMPONENT retroarch)
+install(FILES ${slang_files} DESTINATION shaders/shaders_slang/scanline50 COMPONENT retroarch)
 
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL module retroarch)

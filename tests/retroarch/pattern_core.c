@@ -12,6 +12,9 @@
  * W x H while drawing the same small ones: RetroArch gives a filter that
  * largest size at create, and a filter may size its threads by it.
  *
+ * SCANLINE50_PATTERN_SIZE=WxH draws frames of W x H (at most 512 x 512)
+ * instead of 203 x 97.
+ *
  * SCANLINE50_PATTERN_PICTURE=1 draws colour bars over a brightness ramp
  * instead, for a picture a person can read (docs/make_retroarch_picture.sh). */
 #include <libretro.h>
@@ -32,9 +35,10 @@ typedef uint16_t pixel_t;
 #endif
 
 /* Odd in both directions, so no band or row pair divides it evenly. */
-enum { WIDTH = 203, HEIGHT = 97, PADDING = 3, STRIDE = WIDTH + PADDING };
+enum { DEFAULT_WIDTH = 203, DEFAULT_HEIGHT = 97, MAX_SIZE = 512, PADDING = 3 };
 
-static pixel_t frame_buffer[HEIGHT * STRIDE];
+static unsigned width = DEFAULT_WIDTH, height = DEFAULT_HEIGHT;
+static pixel_t frame_buffer[MAX_SIZE * (MAX_SIZE + PADDING)];
 static unsigned frame_number;
 
 static retro_environment_t environment;
@@ -53,8 +57,8 @@ static uint32_t pattern_word(uint32_t x, uint32_t y, uint32_t frame) {
 /* Eight bars of the primaries and their mixes, from full brightness at the
  * top to black at the bottom. */
 static pixel_t picture_pixel(uint32_t x, uint32_t y) {
-    const uint32_t bar = 7 - x * 8 / WIDTH;
-    const uint32_t level = 255 - y * 255 / (HEIGHT - 1);
+    const uint32_t bar = 7 - x * 8 / width;
+    const uint32_t level = 255 - y * 255 / (height - 1);
     const uint32_t r = bar & 4 ? level : 0, g = bar & 2 ? level : 0, b = bar & 1 ? level : 0;
 #ifdef PATTERN_XRGB8888
     return (pixel_t)(r << 16 | g << 8 | b);
@@ -65,11 +69,11 @@ static pixel_t picture_pixel(uint32_t x, uint32_t y) {
 
 static void draw(unsigned frame) {
     const int picture = getenv("SCANLINE50_PATTERN_PICTURE") != NULL;
-    for (uint32_t y = 0; y < HEIGHT; y++) {
-        pixel_t *row = frame_buffer + y * STRIDE;
-        for (uint32_t x = 0; x < WIDTH; x++)
+    for (uint32_t y = 0; y < height; y++) {
+        pixel_t *row = frame_buffer + y * (width + PADDING);
+        for (uint32_t x = 0; x < width; x++)
             row[x] = picture ? picture_pixel(x, y) : (pixel_t)pattern_word(x, y, frame);
-        memset(row + WIDTH, 0xFF, PADDING * sizeof(pixel_t));
+        memset(row + width, 0xFF, PADDING * sizeof(pixel_t));
     }
 }
 
@@ -87,7 +91,16 @@ RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t callback)
 RETRO_API void retro_set_input_poll(retro_input_poll_t callback) { (void)callback; }
 RETRO_API void retro_set_input_state(retro_input_state_t callback) { (void)callback; }
 
-RETRO_API void retro_init(void) { frame_number = 0; }
+RETRO_API void retro_init(void) {
+    frame_number = 0;
+    const char *size = getenv("SCANLINE50_PATTERN_SIZE");
+    unsigned w, h;
+    if (size && sscanf(size, "%ux%u", &w, &h) == 2 && w >= 2 && h >= 2 && w <= MAX_SIZE &&
+        h <= MAX_SIZE) {
+        width = w;
+        height = h;
+    }
+}
 RETRO_API void retro_deinit(void) {}
 
 RETRO_API void retro_get_system_info(struct retro_system_info *info) {
@@ -99,14 +112,14 @@ RETRO_API void retro_get_system_info(struct retro_system_info *info) {
 
 RETRO_API void retro_get_system_av_info(struct retro_system_av_info *info) {
     memset(info, 0, sizeof(*info));
-    info->geometry.base_width = WIDTH;
-    info->geometry.base_height = HEIGHT;
-    info->geometry.max_width = WIDTH;
-    info->geometry.max_height = HEIGHT;
+    info->geometry.base_width = width;
+    info->geometry.base_height = height;
+    info->geometry.max_width = width;
+    info->geometry.max_height = height;
     const char *max_size = getenv("SCANLINE50_PATTERN_MAX_SIZE");
     unsigned max_width, max_height;
-    if (max_size && sscanf(max_size, "%ux%u", &max_width, &max_height) == 2 && max_width >= WIDTH &&
-        max_height >= HEIGHT) {
+    if (max_size && sscanf(max_size, "%ux%u", &max_width, &max_height) == 2 && max_width >= width &&
+        max_height >= height) {
         info->geometry.max_width = max_width;
         info->geometry.max_height = max_height;
     }
@@ -123,7 +136,7 @@ RETRO_API void retro_reset(void) { frame_number = 0; }
 
 RETRO_API void retro_run(void) {
     draw(frame_number++);
-    video_refresh(frame_buffer, WIDTH, HEIGHT, STRIDE * sizeof(pixel_t));
+    video_refresh(frame_buffer, width, height, (width + PADDING) * sizeof(pixel_t));
 }
 
 RETRO_API size_t retro_serialize_size(void) { return 0; }

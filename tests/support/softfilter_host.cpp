@@ -5,6 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__arm__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 namespace {
 
 int GetInt(void *userdata, const char *key, int *value, int defaultValue) {
@@ -57,6 +62,10 @@ const softfilter_config kSoftfilterConfig = {GetFloat,    GetInt,    GetHex, Get
 softfilter_simd_mask_t CpuSimdMask() {
 #if defined(__i386__) || defined(__x86_64__)
     return __builtin_cpu_supports("avx2") ? SOFTFILTER_SIMD_AVX2 : 0;
+#elif defined(__aarch64__)
+    return SOFTFILTER_SIMD_NEON; // every 64-bit ARM CPU
+#elif defined(__arm__) && defined(__linux__)
+    return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0 ? SOFTFILTER_SIMD_NEON : 0;
 #else
     return 0;
 #endif
