@@ -190,7 +190,7 @@ void RegisterBands(Size size, unsigned format) {
             // The probe draws with the baseline rows, so the module does here too.
             add("rule", Scanline50(), format, size.width, size.height, Threads(), kSettings, 0u);
             add("one", Scanline50(), format, size.width, size.height, 1u, kSettings, 0u);
-            auto m = SteadySeconds(state, contestants, 0.002);
+            auto m = SteadySeconds(state, contestants, 0.01);
             std::string best = "c1";
             for (const auto &[contestant, seconds] : m) {
                 if (contestant != "rule" && contestant != "one" && seconds < m[best])
