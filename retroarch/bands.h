@@ -18,13 +18,14 @@ constexpr unsigned kMaxBands = 16;
 
 // Output bytes below which a frame stays on one thread.  Up to 640 x 480
 // RGB565 (2.5 MB) any split cost 1.3 times one band's time or more; at
-// 640 x 480 XRGB8888 (4.9 MB) one band and the best split tied, and from
-// 1280 x 720 RGB565 (7.4 MB) splits won.
-constexpr size_t kMinSplitBytes = size_t(6) << 20;
+// 640 x 480 XRGB8888 (4.9 MB) one band took 1.0-1.5 times the best split's
+// time (5 to 8 bands), run to run.
+constexpr size_t kMinSplitBytes = size_t(4) << 20;
 
-// Output bytes each band of a split frame gets at least: 1280 x 720 RGB565
-// was fastest in 6 or 7 bands, larger frames in 10 to 16.
-constexpr size_t kMinBandBytes = size_t(1) << 20;
+// Output bytes each band of a split frame gets at least: 7 bands at 640 x 480
+// XRGB8888, 11 at 1280 x 720 RGB565 (where 5 to 16 bands tied), and every
+// thread offered from 1280 x 720 XRGB8888 up, where 10 to 16 were fastest.
+constexpr size_t kMinBandBytes = size_t(640) << 10;
 
 // The number of bands for frames of at most `outputBytes` of output, when
 // RetroArch offers `threads`: 1 to min(threads, kMaxBands).  Decided once, at
