@@ -68,7 +68,7 @@ void *Create(const softfilter_config *config, unsigned inFormat, unsigned outFor
     filter->pixelBytes = PixelBytes(inFormat);
     filter->dimming = dimming;
     filter->draw = PickDrawer(inFormat, simd);
-    filter->bands = BandCount(threads, maxWidth, maxHeight, PixelBytes(inFormat));
+    filter->bands = BandCount(threads, 4 * size_t(maxWidth) * maxHeight * PixelBytes(inFormat));
     return filter;
 }
 
@@ -86,7 +86,8 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
                     const void *input, unsigned width, unsigned height, size_t inputStride) {
     Filter &filter = *static_cast<Filter *>(data);
     const size_t rowBytes = 2 * size_t(width) * filter.pixelBytes;
-    const bool streams = StreamsPastCaches(2 * uint64_t(height) * rowBytes, rowBytes, outputStride);
+    const bool streams =
+        BandsStream(2 * uint64_t(height) * rowBytes, filter.bands, rowBytes, outputStride);
     for (unsigned i = 0; i < filter.bands; ++i) {
         const unsigned first = BandStart(i, filter.bands, height);
         Band &band = filter.band[i];

@@ -180,6 +180,8 @@ std::vector<FrameCase> FrameCases() {
         // Large enough for several bands.
         cases.push_back({format, 75, 4, 1920, 1080, 0, 0});
         cases.push_back({format, 50, 8, 2047, 1153, 4, 2});
+        // More threads than the most bands a frame is cut into.
+        cases.push_back({format, 25, 32, 1920, 1080, 1, 3});
     }
     return cases;
 }
