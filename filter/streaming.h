@@ -25,4 +25,19 @@ inline bool StreamsPastCaches(uint64_t frameBytes, size_t rowBytes, size_t rowSt
 
 // Orders the streamed stores before anything the caller does next.
 inline void FinishStreaming() { _mm_sfence(); }
+
+// Any row that draws N output pixels a source pixel, streamed: drawn a piece
+// at a time into a buffer that stays in the L1 cache, each piece streamed
+// out.  A piece of 256 source pixels is a whole number of 16-byte stores, so
+// every piece starts as 16-byte aligned as the row does.
+template <int N, class Pixel, class Row>
+inline void StreamRow(const Pixel *src, Pixel *dst, int width, Row row) {
+    constexpr int kPiece = 256;
+    alignas(16) Pixel piece[size_t(N) * kPiece];
+    for (int x = 0; x < width; x += kPiece) {
+        const int n = width - x < kPiece ? width - x : kPiece;
+        row(src + x, piece, n);
+        StreamBytes_SSE2(piece, dst + N * x, size_t(N * n) * sizeof(Pixel));
+    }
+}
 #endif

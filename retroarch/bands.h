@@ -18,12 +18,10 @@ constexpr unsigned kMaxBands = 8;
 // took 0.46, and every larger frame, in bands of 3 MB and up, at most 0.6.
 constexpr size_t kMinBandBytes = size_t(3) << 20;
 
-// The number of bands for frames of at most maxWidth x maxHeight pixels of
-// `pixelBytes` each, when RetroArch offers `threads`: 1 to min(threads,
-// kMaxBands).  Decided once, at create, as RetroArch asks only then.
-inline unsigned BandCount(unsigned threads, unsigned maxWidth, unsigned maxHeight,
-                          size_t pixelBytes) {
-    const size_t outputBytes = 4 * size_t(maxWidth) * maxHeight * pixelBytes;
+// The number of bands for frames of at most `outputBytes` of output, when
+// RetroArch offers `threads`: 1 to min(threads, kMaxBands).  Decided once, at
+// create, as RetroArch asks only then.
+inline unsigned BandCount(unsigned threads, size_t outputBytes) {
     size_t bands = outputBytes / kMinBandBytes;
     if (bands > threads) bands = threads;
     if (bands > kMaxBands) bands = kMaxBands;
