@@ -9,8 +9,13 @@
  * same hash (pattern_word in run_retroarch.py).
  *
  * SCANLINE50_PATTERN_MAX_SIZE=WxH makes the core announce frames of up to
- * W x H while drawing the same small ones: RetroArch gives a filter that
- * largest size at create, and a filter may size its threads by it.
+ * W x H, whatever it draws: RetroArch gives a filter that largest size at
+ * create, and a filter may size its threads by it.  A core may also send
+ * more than it announced, as some do.
+ *
+ * SCANLINE50_PATTERN_SIZES=WxH,WxH,... draws frame n at the (n mod count)th
+ * size, as a game that switches modes does; by default every frame is
+ * 203 x 97.
  *
  * SCANLINE50_PATTERN_PICTURE=1 draws colour bars over a brightness ramp
  * instead, for a picture a person can read (docs/make_retroarch_picture.sh). */
@@ -32,10 +37,12 @@ typedef uint16_t pixel_t;
 #endif
 
 /* Odd in both directions, so no band or row pair divides it evenly. */
-enum { WIDTH = 203, HEIGHT = 97, PADDING = 3, STRIDE = WIDTH + PADDING };
+enum { WIDTH = 203, HEIGHT = 97, PADDING = 3, MAX_SIZES = 8, MAX_PIXELS = 1 << 20 };
 
-static pixel_t frame_buffer[HEIGHT * STRIDE];
+static pixel_t frame_buffer[MAX_PIXELS];
 static unsigned frame_number;
+static unsigned sizes[MAX_SIZES][2] = {{WIDTH, HEIGHT}};
+static unsigned size_count = 1;
 
 static retro_environment_t environment;
 static retro_video_refresh_t video_refresh;
@@ -63,13 +70,35 @@ static pixel_t picture_pixel(uint32_t x, uint32_t y) {
 #endif
 }
 
-static void draw(unsigned frame) {
+/* Reads SCANLINE50_PATTERN_SIZES; a size list that does not parse, or a
+ * frame too large for the buffer, stops the core before it draws. */
+static void read_sizes(void) {
+    const char *text = getenv("SCANLINE50_PATTERN_SIZES");
+    if (text == NULL) return;
+    size_count = 0;
+    int used = 0;
+    while (size_count < MAX_SIZES &&
+           sscanf(text, "%ux%u%n", &sizes[size_count][0], &sizes[size_count][1], &used) == 2) {
+        if ((sizes[size_count][0] + PADDING) * sizes[size_count][1] > MAX_PIXELS) break;
+        size_count++;
+        text += used;
+        if (*text != ',') break;
+        text++;
+    }
+    if (size_count == 0 || *text != '\0') {
+        fprintf(stderr, "pattern core: bad SCANLINE50_PATTERN_SIZES\n");
+        exit(2);
+    }
+}
+
+static void draw(unsigned frame, unsigned width, unsigned height) {
     const int picture = getenv("SCANLINE50_PATTERN_PICTURE") != NULL;
-    for (uint32_t y = 0; y < HEIGHT; y++) {
-        pixel_t *row = frame_buffer + y * STRIDE;
-        for (uint32_t x = 0; x < WIDTH; x++)
+    const unsigned stride = width + PADDING;
+    for (uint32_t y = 0; y < height; y++) {
+        pixel_t *row = frame_buffer + y * stride;
+        for (uint32_t x = 0; x < width; x++)
             row[x] = picture ? picture_pixel(x, y) : (pixel_t)pattern_word(x, y, frame);
-        memset(row + WIDTH, 0xFF, PADDING * sizeof(pixel_t));
+        memset(row + width, 0xFF, PADDING * sizeof(pixel_t));
     }
 }
 
@@ -87,7 +116,10 @@ RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t callback)
 RETRO_API void retro_set_input_poll(retro_input_poll_t callback) { (void)callback; }
 RETRO_API void retro_set_input_state(retro_input_state_t callback) { (void)callback; }
 
-RETRO_API void retro_init(void) { frame_number = 0; }
+RETRO_API void retro_init(void) {
+    frame_number = 0;
+    read_sizes();
+}
 RETRO_API void retro_deinit(void) {}
 
 RETRO_API void retro_get_system_info(struct retro_system_info *info) {
@@ -99,14 +131,13 @@ RETRO_API void retro_get_system_info(struct retro_system_info *info) {
 
 RETRO_API void retro_get_system_av_info(struct retro_system_av_info *info) {
     memset(info, 0, sizeof(*info));
-    info->geometry.base_width = WIDTH;
-    info->geometry.base_height = HEIGHT;
-    info->geometry.max_width = WIDTH;
-    info->geometry.max_height = HEIGHT;
+    info->geometry.base_width = sizes[0][0];
+    info->geometry.base_height = sizes[0][1];
+    info->geometry.max_width = sizes[0][0];
+    info->geometry.max_height = sizes[0][1];
     const char *max_size = getenv("SCANLINE50_PATTERN_MAX_SIZE");
     unsigned max_width, max_height;
-    if (max_size && sscanf(max_size, "%ux%u", &max_width, &max_height) == 2 && max_width >= WIDTH &&
-        max_height >= HEIGHT) {
+    if (max_size && sscanf(max_size, "%ux%u", &max_width, &max_height) == 2) {
         info->geometry.max_width = max_width;
         info->geometry.max_height = max_height;
     }
@@ -122,8 +153,9 @@ RETRO_API void retro_set_controller_port_device(unsigned port, unsigned device) 
 RETRO_API void retro_reset(void) { frame_number = 0; }
 
 RETRO_API void retro_run(void) {
-    draw(frame_number++);
-    video_refresh(frame_buffer, WIDTH, HEIGHT, STRIDE * sizeof(pixel_t));
+    const unsigned *size = sizes[frame_number % size_count];
+    draw(frame_number++, size[0], size[1]);
+    video_refresh(frame_buffer, size[0], size[1], (size[0] + PADDING) * sizeof(pixel_t));
 }
 
 RETRO_API size_t retro_serialize_size(void) { return 0; }
