@@ -3,7 +3,6 @@
 // SSE2 rows written by hand; see README.md, "Speed".)
 #include <emmintrin.h>
 #include <stdint.h>
-#include <string.h>
 
 #include "rows.h"
 
@@ -129,16 +128,4 @@ void HalfRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32
 void DimRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t half,
                           uint32_t quarter) {
     StreamRow(src, dst, width, Dim32{half, quarter});
-}
-
-void StreamBytes_SSE2(const void *src, void *dst, size_t bytes) {
-    const auto *from = static_cast<const unsigned char *>(src);
-    auto *to = static_cast<unsigned char *>(dst);
-    size_t lead = (0u - reinterpret_cast<uintptr_t>(to)) & 15u;
-    if (lead > bytes) lead = bytes;
-    memcpy(to, from, lead);
-    size_t i = lead;
-    for (; i + 16 <= bytes; i += 16)
-        _mm_stream_si128(reinterpret_cast<__m128i *>(to + i), Load(from + i));
-    memcpy(to + i, from + i, bytes - i);
 }

@@ -10,7 +10,6 @@
 //         three quarters of every field, or black, by the masks given
 #pragma once
 
-#include <stddef.h>
 #include <stdint.h>
 
 #include "row_common.h"
@@ -27,9 +26,6 @@ void CopyRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width);
 void HalfRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t mask);
 void DimRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t half,
                           uint32_t quarter);
-// `bytes` bytes from `src` to `dst`, streamed from dst's first 16-byte
-// boundary to its last, cached stores before and after them.
-void StreamBytes_SSE2(const void *src, void *dst, size_t bytes);
 #endif
 
 // The rows every build draws with when the stores are cached: the scalar

@@ -41,7 +41,7 @@ void DrawBlocks(const Band &b, Dim dim) {
     const auto rowOf = [](auto cachedRow) {
         return [cachedRow](const Pixel *s, Pixel *d, int w) {
 #ifdef HAS_SSE2_ROWS
-            if constexpr (Streams) return StreamRow<N>(s, d, w, cachedRow);
+            if constexpr (Streams) return StreamThrough<N>(s, d, w, cachedRow);
 #endif
             cachedRow(s, d, w);
         };

@@ -56,11 +56,13 @@ template <int N, class Pixel, class Dim> void AddBlockRows(std::vector<RowPair> 
     rows.push_back({"WideRow", px, as(wide), allDimmed, N});
     rows.push_back({"SplitRow", px, as(split), halfDimmed, N});
 #ifdef HAS_SSE2_ROWS
-    rows.push_back({"WideRow_Stream", px,
-                    as([wide](const Pixel *s, Pixel *d, int w) { StreamRow<N>(s, d, w, wide); }),
+    rows.push_back({"WideRow_Stream", px, as([wide](const Pixel *s, Pixel *d, int w) {
+                        StreamThrough<N>(s, d, w, wide);
+                    }),
                     allDimmed, N});
-    rows.push_back({"SplitRow_Stream", px,
-                    as([split](const Pixel *s, Pixel *d, int w) { StreamRow<N>(s, d, w, split); }),
+    rows.push_back({"SplitRow_Stream", px, as([split](const Pixel *s, Pixel *d, int w) {
+                        StreamThrough<N>(s, d, w, split);
+                    }),
                     halfDimmed, N});
 #endif
 }
