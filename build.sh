@@ -2,6 +2,7 @@
 # Builds the four modules and the four RetroArch filters and draws the
 # built-in test frame through the x86-64 module: ./build.sh
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
+# Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
 # Builds them and makes the release packages and SHA256SUMS in build/dist/:
 #                          ./build.sh dist
 set -eu
@@ -16,6 +17,14 @@ if [ "${1:-}" = bench ]; then
     cmake --preset linux64 >/dev/null
     cmake --build --preset linux64 --target blit_bench
     exec build/linux64/bench/blit_bench "$@"
+fi
+
+if [ "${1:-}" = bench-preview ]; then
+    shift
+    ensure_packages $PREVIEW_BENCH_PACKAGES
+    cmake --preset linux64 >/dev/null
+    cmake --build --preset linux64 --target scanline50-preview
+    exec python3 bench/preview_bench.py build/linux64/scanline50-preview "$@"
 fi
 
 for preset in $PRESETS; do

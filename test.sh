@@ -3,6 +3,7 @@
 # checks the release packages, then the formatting of every C and C++ file:
 #   ./test.sh                  everything
 #   ./test.sh linux64 win32    the suites of those presets only
+#   ./test.sh shaders          the shader presets, in RetroArch and in Vulkan
 #   ./test.sh packages         the release packages only (./build.sh dist, then
 #                              their checks)
 # Ends with one line, "N passed, N failed", counting tests, and exits non-zero
@@ -12,7 +13,7 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages $TEST_PACKAGES
 
-PRESETS="linux64 linux32 linux32-scalar win32 win64 win32-scalar sanitize"
+PRESETS="linux64 linux32 linux32-scalar win32 win64 win32-scalar shaders sanitize"
 SUITES=${*:-$PRESETS packages}
 for suite in $SUITES; do
     case " $PRESETS packages " in

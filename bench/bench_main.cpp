@@ -1,6 +1,6 @@
 // Times the built modules against the compiler's rows, a plain per-pixel
-// loop, the store limit of 16-byte stores, memset and memcpy; see README.md,
-// "Speed".
+// loop, the store limit of 16-byte stores, memset and memcpy; see
+// docs/speed.md.
 #include <benchmark/benchmark.h>
 
 #include "register.h"

@@ -6,7 +6,10 @@
 #   scanline50-retroarch-<version>-<platform>  filters/video/ with the RetroArch
 #                                              filter, its .filt presets,
 #                                              scanline50-README.md and
-#                                              scanline50-LICENSE
+#                                              scanline50-LICENSE; the shader
+#                                              presets in shaders/shaders_glsl/
+#                                              scanline50/ and shaders/
+#                                              shaders_slang/scanline50/
 #
 # <platform> is win32, win64, linux32 or linux64; Windows packages are zip
 # files, Linux ones tar.gz.  Neither kind has a top folder: the RetroArch one
@@ -29,6 +32,13 @@ install(FILES README.md LICENSE DESTINATION . COMPONENT module)
 # take names of their own (its module and presets: retroarch/CMakeLists.txt).
 install(FILES README.md DESTINATION filters/video RENAME scanline50-README.md COMPONENT retroarch)
 install(FILES LICENSE DESTINATION filters/video RENAME scanline50-LICENSE COMPONENT retroarch)
+# The shaders where RetroArch's own folder keeps each language's.
+set(glsl_files ${SCANLINE50_SHADER_FILES})
+list(FILTER glsl_files INCLUDE REGEX "\\.glslp?$")
+set(slang_files ${SCANLINE50_SHADER_FILES})
+list(FILTER slang_files INCLUDE REGEX "\\.slangp?$")
+install(FILES ${glsl_files} DESTINATION shaders/shaders_glsl/scanline50 COMPONENT retroarch)
+install(FILES ${slang_files} DESTINATION shaders/shaders_slang/scanline50 COMPONENT retroarch)
 
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL module retroarch)

@@ -1,6 +1,6 @@
 // The SSE2 rows with non-temporal stores, for frames past the caches.  (With
 // cached stores the compiler's vectorised scalar rows are as fast as any
-// SSE2 rows written by hand; see README.md, "Speed".)
+// SSE2 rows written by hand; see docs/speed.md.)
 #include <emmintrin.h>
 #include <stdint.h>
 

@@ -39,7 +39,7 @@ void Read(const uint8_t *data, size_t size) {
         std::fclose(file);
         return;
     }
-    read = read && reader.ReadPixels(image, error);
+    read = read && reader.ReadPixels(image, {0, 0, 0}, error);
     std::fclose(file);
     if (!read) {
         Check(!error.empty(), "a failure gives a reason");

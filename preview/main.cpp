@@ -11,9 +11,11 @@
 #include "printable.h"
 #include "test_frame.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,12 +43,25 @@ std::string BesideThisProgram(const char *name) {
     return path.substr(0, path.rfind('/') + 1) + name;
 }
 
-// DIR/NAME.png for an input DIR2/NAME.EXT.
+// FOLDER/NAME with one slash between, however many FOLDER ends with.
+std::string InFolder(std::string folder, const std::string &name) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+// FOLDER/NAME.png for an input DIR/NAME.EXT.
 std::string OutputInFolder(const std::string &folder, const std::string &input) {
     std::string name = input.substr(input.rfind('/') + 1);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return folder + "/" + name + ".png";
+    return InFolder(folder, name + ".png");
+}
+
+unsigned AvailableCpus() {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cpus)));
 }
 
 struct FileId {
@@ -91,7 +106,7 @@ bool LoadPicture(const std::string &path, const Options &options, Frame16 &frame
     frame.width = width; // for the message, should memory run out
     frame.height = height;
     RgbImage image;
-    if (!reader.ReadPixels(image, error)) return false;
+    if (!reader.ReadPixels(image, options.background, error)) return false;
     frame = PackImage(image, options.layout);
     return true;
 }
@@ -117,7 +132,8 @@ bool WritePicture(const std::string &path, const Options &options, const Frame16
         };
     }
     AtomicFile output(path);
-    return output.Open(error) && WritePng(output.file(), width, filtered.height, fillRow, error) &&
+    return output.Open(error) &&
+           WritePng(output.file(), width, filtered.height, fillRow, options.threads, error) &&
            output.Commit(error);
 }
 
@@ -170,6 +186,7 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    if (options.threads == 0) options.threads = AvailableCpus();
     Console console(options.progress);
     const std::string pluginPath =
         options.plugin.empty() ? BesideThisProgram(SCANLINE50_MODULE_FILE) : options.plugin;
@@ -201,8 +218,9 @@ int main(int argc, char **argv) {
         const std::string &input = inputs[i];
         console.ShowProgress(i + 1, inputs.size(), input.empty() ? "test frame" : input);
         const std::string output = !options.outputFile.empty() ? options.outputFile
-                                   : input.empty() ? options.outputFolder + "/test-frame.png"
-                                                   : OutputInFolder(options.outputFolder, input);
+                                   : input.empty()
+                                       ? InFolder(options.outputFolder, "test-frame.png")
+                                       : OutputInFolder(options.outputFolder, input);
         outputs.push_back(output);
 
         struct stat info;

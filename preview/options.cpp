@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -17,7 +18,21 @@ std::string LayoutNames() {
     return names;
 }
 
-enum LongOnly { kPlugin = 256, kFormat, kSideBySide, kProgress, kMaxMegapixels, kHelp, kVersion };
+enum LongOnly {
+    kPlugin = 256,
+    kFormat,
+    kSideBySide,
+    kProgress,
+    kMaxMegapixels,
+    kThreads,
+    kBackground,
+    kHelp,
+    kVersion
+};
+
+// More threads than this gain nothing on any machine the tool runs on; a
+// larger number is more likely a slip, and is refused.
+constexpr unsigned long kMaxThreads = 1024;
 
 const option kLongOptions[] = {
     {"plugin", required_argument, nullptr, kPlugin},
@@ -25,6 +40,8 @@ const option kLongOptions[] = {
     {"side-by-side", no_argument, nullptr, kSideBySide},
     {"progress", no_argument, nullptr, kProgress},
     {"max-megapixels", required_argument, nullptr, kMaxMegapixels},
+    {"threads", required_argument, nullptr, kThreads},
+    {"background", required_argument, nullptr, kBackground},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -40,6 +57,38 @@ bool ParseMegapixels(const char *text, double &value) {
     char *end = nullptr;
     value = std::strtod(text, &end);
     return end != text && *end == '\0' && std::isfinite(value) && value > 0;
+}
+
+bool ParseThreads(const char *text, unsigned &value) {
+    if (*text < '0' || *text > '9') return false; // no sign, no blank
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long count = std::strtoul(text, &end, 10);
+    if (*end != '\0' || errno != 0 || count == 0 || count > kMaxThreads) return false;
+    value = static_cast<unsigned>(count);
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// black, white or #rrggbb.
+bool ParseColor(const std::string &text, std::array<uint8_t, 3> &rgb) {
+    if (text == "black" || text == "white") {
+        rgb.fill(text == "black" ? 0 : 255);
+        return true;
+    }
+    if (text.size() != 7 || text[0] != '#') return false;
+    for (size_t c = 0; c < 3; ++c) {
+        const int high = HexDigit(text[1 + 2 * c]), low = HexDigit(text[2 + 2 * c]);
+        if (high < 0 || low < 0) return false;
+        rgb[c] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return true;
 }
 
 } // namespace
@@ -62,6 +111,11 @@ std::string UsageText() {
            "      --progress        show progress even when stderr is not a terminal\n"
            "      --max-megapixels N  refuse pictures of more than N million pixels\n"
            "                        (default 64)\n"
+           "      --background COLOR  put transparent parts on COLOR: black (the\n"
+           "                        default), white or #rrggbb\n"
+           "      --threads N       encode each picture on N threads (default: one for\n"
+           "                        each CPU this process may use); the file is the same\n"
+           "                        whatever N\n"
            "      --help            show this help and exit\n"
            "      --version         show the version and exit\n"
            "\n"
@@ -112,6 +166,20 @@ ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &
             if (!ParseMegapixels(optarg, options.maxMegapixels)) {
                 error =
                     std::string("--max-megapixels takes a number above 0, not '") + optarg + "'";
+                return ParseOutcome::UsageError;
+            }
+            break;
+        case kThreads:
+            if (!ParseThreads(optarg, options.threads)) {
+                error = "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) +
+                        ", not '" + optarg + "'";
+                return ParseOutcome::UsageError;
+            }
+            break;
+        case kBackground:
+            if (!ParseColor(optarg, options.background)) {
+                error =
+                    std::string("--background takes black, white or #rrggbb, not '") + optarg + "'";
                 return ParseOutcome::UsageError;
             }
             break;

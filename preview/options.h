@@ -3,6 +3,8 @@
 
 #include "pixel_layout.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ struct Options {
     bool sideBySide = false;
     bool progress = false;
     double maxMegapixels = 64;
+    unsigned threads = 0;                // 0: as many as the CPUs this process may use
+    std::array<uint8_t, 3> background{}; // behind transparent pixels; black
 };
 
 enum class ParseOutcome { Run, Help, Version, UsageError };

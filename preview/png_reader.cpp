@@ -146,7 +146,8 @@ bool PngReader::ReadHeader(std::string &error) {
     return true;
 }
 
-bool PngReader::ReadPixels(RgbImage &image, std::string &error) {
+bool PngReader::ReadPixels(RgbImage &image, const std::array<uint8_t, 3> &background,
+                           std::string &error) {
     PngReadState &s = *state_;
     if (!Guarded(s.png, [&] {
             png_set_expand(s.png); // palette to RGB, grey to 8 bits, tRNS to alpha
@@ -170,12 +171,14 @@ bool PngReader::ReadPixels(RgbImage &image, std::string &error) {
         return Fail(s, error);
 
     if (channels == 4) {
-        // Over black, in place: each RGB triple lands at or before its RGBA.
+        // Over the background, in place: each RGB triple lands at or before
+        // its RGBA.
         const size_t count = size_t{s.width} * s.height;
         for (size_t i = 0; i < count; ++i) {
             const unsigned alpha = pixels[4 * i + 3];
             for (size_t c = 0; c < 3; ++c)
-                pixels[3 * i + c] = static_cast<uint8_t>((pixels[4 * i + c] * alpha + 127) / 255);
+                pixels[3 * i + c] = static_cast<uint8_t>(
+                    (pixels[4 * i + c] * alpha + background[c] * (255 - alpha) + 127) / 255);
         }
         pixels.resize(3 * count);
     }

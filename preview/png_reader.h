@@ -1,11 +1,12 @@
 // Reads a PNG file of any colour type and bit depth into 8-bit RGB: palette
 // and grey are expanded, 16-bit samples rounded to the nearest 8-bit value,
-// and alpha composited over black.  Gamma chunks are ignored: samples are
+// and alpha composited over a background colour.  Gamma chunks are ignored: samples are
 // used as stored, as a screenshot's are.
 #pragma once
 
 #include "rgb_image.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -28,9 +29,10 @@ class PngReader {
     uint32_t width() const;
     uint32_t height() const;
 
-    // Reads the image data and the chunks after it, to the end.  Throws
-    // std::bad_alloc if the picture does not fit in memory.
-    bool ReadPixels(RgbImage &image, std::string &error);
+    // Reads the image data and the chunks after it, to the end, with any
+    // transparency over `background` (RGB).  Throws std::bad_alloc if the
+    // picture does not fit in memory.
+    bool ReadPixels(RgbImage &image, const std::array<uint8_t, 3> &background, std::string &error);
 
   private:
     std::unique_ptr<PngReadState> state_;

@@ -1,5 +1,6 @@
-// Writes an 8-bit RGB PNG a row at a time, so that no picture of the whole
-// output needs to exist in memory.
+// Writes an 8-bit RGB PNG, its rows filled, filtered and deflated in bands
+// on threads, and joined in order into one zlib stream: the file is the
+// same whatever the number of threads.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,13 @@
 #include <functional>
 #include <string>
 
-// Fills `row` (width * 3 bytes) with output row `y`.
+// Fills `row` (width * 3 bytes) with output row `y`.  Called from several
+// threads at once, each for rows of its own.
 using FillRgbRow = std::function<void(uint32_t y, uint8_t *row)>;
 
+// Encodes on up to `threads` threads (the calling one waits and writes).
 // On failure returns false with `error` set, such as "cannot write: No space
 // left on device".  The file is left open either way.  Throws std::bad_alloc
-// if a row does not fit in memory.
+// if a band does not fit in memory.
 bool WritePng(std::FILE *file, uint32_t width, uint32_t height, const FillRgbRow &fillRow,
-              std::string &error);
+              unsigned threads, std::string &error);

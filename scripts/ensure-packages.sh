@@ -36,5 +36,8 @@ ensure_packages() {
 
 BUILD_PACKAGES="cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64
     googletest libbenchmark-dev libbenchmark-dev:i386 libpng-dev fakeroot"
+# The preview tool's benchmark runs it beside these programs.
+PREVIEW_BENCH_PACKAGES="python3 ffmpeg imagemagick"
 TEST_PACKAGES="$BUILD_PACKAGES wine wine32:i386 wine64 python3 python3-pefile python3-pyelftools
-    clang libclang-rt-14-dev clang-format git retroarch retroarch-dev ffmpeg"
+    clang libclang-rt-14-dev clang-format git retroarch retroarch-dev ffmpeg
+    xvfb libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev glslang-tools imagemagick"

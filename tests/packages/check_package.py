@@ -72,6 +72,14 @@ def expected_files(args):
         files["filters/video/" + args.retroarch_module.name] = args.retroarch_module
         for preset in (source / "retroarch" / "presets").glob("*.filt"):
             files["filters/video/" + preset.name] = preset
+        # Shaders where RetroArch keeps each language's, a folder of their own.
+        files["shaders/"] = None
+        for language in ("glsl", "slang"):
+            folder = f"shaders/shaders_{language}/"
+            files[folder] = files[folder + "scanline50/"] = None
+            for pattern in (f"*.{language}", f"*.{language}p"):
+                for shader in (source / "shaders").glob(pattern):
+                    files[folder + "scanline50/" + shader.name] = shader
     return files
 
 

@@ -10,8 +10,6 @@ namespace preview_test {
 
 namespace {
 
-using Rgb = std::array<uint8_t, 3>;
-
 std::array<int, 3> FieldBits(const PixelLayout &layout) {
     return {int(layout.fields[0].bits), int(layout.fields[1].bits), int(layout.fields[2].bits)};
 }
@@ -43,10 +41,13 @@ int To8Bits(int v, int depth) {
     }
 }
 
-uint8_t OverBlack(int c, int a) { return uint8_t((c * a + 127) / 255); }
+uint8_t Over(int c, int a, int background) {
+    return uint8_t((c * a + background * (255 - a) + 127) / 255);
+}
 
-// The source as the filter sees it: 8-bit RGB, alpha already over black.
-std::vector<Rgb> Reduce(const SourceImage &image) {
+// The source as the filter sees it: 8-bit RGB, alpha already over the
+// background.
+std::vector<Rgb> Reduce(const SourceImage &image, const Rgb &bg) {
     const size_t channels = size_t(Channels(image.colorType));
     const bool color = (image.colorType & PNG_COLOR_MASK_COLOR) != 0;
     const bool alpha = (image.colorType & PNG_COLOR_MASK_ALPHA) != 0;
@@ -65,7 +66,7 @@ std::vector<Rgb> Reduce(const SourceImage &image) {
             if (alpha) a = v[channels - 1];
             if (!color) v[1] = v[2] = v[0];
         }
-        out.push_back({OverBlack(v[0], a), OverBlack(v[1], a), OverBlack(v[2], a)});
+        out.push_back({Over(v[0], a, bg[0]), Over(v[1], a, bg[1]), Over(v[2], a, bg[2])});
     }
     return out;
 }
@@ -93,8 +94,9 @@ Picture Expected(const std::vector<Rgb> &source, uint32_t width, uint32_t height
 
 } // namespace
 
-Picture Expected(const SourceImage &image, const PixelLayout &layout, bool sideBySide) {
-    return Expected(Reduce(image), image.width, image.height, layout, sideBySide);
+Picture Expected(const SourceImage &image, const PixelLayout &layout, bool sideBySide,
+                 const Rgb &background) {
+    return Expected(Reduce(image, background), image.width, image.height, layout, sideBySide);
 }
 
 testing::AssertionResult HoldsPicture(const std::string &path, const Picture &expected) {

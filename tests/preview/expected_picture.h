@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "pixel_layout.h"
@@ -12,8 +14,12 @@
 
 namespace preview_test {
 
-// The 2w x 2h output (4w x 2h side by side, the plain enlargement on the left).
-Picture Expected(const SourceImage &image, const PixelLayout &layout, bool sideBySide = false);
+using Rgb = std::array<uint8_t, 3>;
+
+// The 2w x 2h output (4w x 2h side by side, the plain enlargement on the
+// left), with transparent pixels over `background`.
+Picture Expected(const SourceImage &image, const PixelLayout &layout, bool sideBySide = false,
+                 const Rgb &background = {0, 0, 0});
 
 // The PNG file at `path` holds exactly `expected`; else the first difference.
 testing::AssertionResult HoldsPicture(const std::string &path, const Picture &expected);

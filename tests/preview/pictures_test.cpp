@@ -84,6 +84,59 @@ INSTANTIATE_TEST_SUITE_P(AllSources, Pixels,
                                           testing::ValuesIn(FormatCases()), testing::Bool()),
                          PixelsName);
 
+// Transparent pixels over the colour asked for; opaque ones as they are.
+
+struct BackgroundCase {
+    const char *name;
+    std::string arg; // empty: no --background
+    Rgb color;
+};
+
+const BackgroundCase kBackgrounds[] = {
+    {"Default", "", {0, 0, 0}},
+    {"Black", "black", {0, 0, 0}},
+    {"White", "white", {255, 255, 255}},
+    {"HexMixedCase", "#1a2B3c", {0x1a, 0x2b, 0x3c}},
+    {"HexExtremes", "#ff00FF", {255, 0, 255}},
+};
+
+const ImageCase kTransparentImages[] = {
+    {"Rgba", [] { return WithAlphaExtremes(Image(PNG_COLOR_TYPE_RGB_ALPHA, 8, 17, 5, 81)); }},
+    {"Rgba16", [] { return WithAlphaExtremes(Image(PNG_COLOR_TYPE_RGB_ALPHA, 16, 5, 3, 82)); }},
+    {"GreyAlphaRamp", [] { return Ramp(PNG_COLOR_TYPE_GRAY_ALPHA); }},
+    {"PaletteAlpha",
+     [] {
+         return Palette(8, 9, 9, 20, {0, 1, 127, 128, 254, 255});
+     }},
+    {"Opaque", [] { return Rgb8(9, 4, 83); }},
+};
+
+void PrintTo(const BackgroundCase &entry, std::ostream *out) { *out << entry.name; }
+
+class Backgrounds : public Preview,
+                    public testing::WithParamInterface<std::tuple<ImageCase, BackgroundCase>> {};
+
+TEST_P(Backgrounds, TransparencyShowsTheColour) {
+    const auto &[imageCase, background] = GetParam();
+    const SourceImage image = imageCase.make();
+    const std::string in = WriteImage("in.png", image);
+    std::vector<std::string> args = {in, "-o", Path("out.png")};
+    if (!background.arg.empty()) args = Join({"--background", background.arg}, args);
+    const RunResult run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(
+        HoldsPicture(Path("out.png"), Expected(image, DefaultLayout(), false, background.color)));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllColours, Backgrounds,
+                         testing::Combine(testing::ValuesIn(kTransparentImages),
+                                          testing::ValuesIn(kBackgrounds)),
+                         [](const testing::TestParamInfo<Backgrounds::ParamType> &test) {
+                             return std::string(std::get<0>(test.param).name) + "_" +
+                                    std::get<1>(test.param).name;
+                         });
+
 // The filter takes sides of up to 65535 pixels; the widest and tallest such
 // images go through whole.
 TEST_F(Preview, LargestSidesAreAdmitted) {
@@ -182,6 +235,27 @@ TEST_F(ManyInputs, ProgressIsOneLinePerInput) {
     EXPECT_EQ(others, std::vector<std::string>{Message(inputs_[1], "not a PNG file")});
     EXPECT_TRUE(!run.err.empty() && run.err.back() == '\n') << run.err;
     ExpectGoodOnesWritten(out);
+}
+
+// A folder given with slashes at its end names its outputs with one slash,
+// in messages as on disk.
+TEST_F(ManyInputs, FolderWithTrailingSlashesJoinsNamesWithOne) {
+    for (const std::string name : {"one", "two"}) {
+        const std::string slashes = name == "one" ? "/" : "//";
+        SCOPED_TRACE(slashes);
+        const std::string out = Folder(name);
+        Folder(name + "/c.shot.png"); // in the way: a folder
+        const RunResult run = Run(Join(inputs_, {"-O", out + slashes}));
+        EXPECT_EQ(run.exitCode, 1) << Describe(run);
+        EXPECT_EQ(run.err,
+                  Message(inputs_[1], "not a PNG file") +
+                      Message(out + "/c.shot.png", "is not a regular file; not overwritten"));
+        EXPECT_EQ(Listing(out), (std::set<std::string>{"a.png", "c.shot.png", "d.png"}));
+        EXPECT_TRUE(HoldsPicture(out + "/a.png", Expected(first_, DefaultLayout())));
+    }
+    const RunResult frame = Run({"-O", Path("frames") + "/"});
+    EXPECT_EQ(frame.exitCode, 0) << Describe(frame);
+    EXPECT_EQ(Listing(Path("frames")), std::set<std::string>{"test-frame.png"});
 }
 
 TEST_F(ManyInputs, AllGoodExitsZero) {

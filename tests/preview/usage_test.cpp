@@ -37,6 +37,24 @@ const UsageCase kUsageErrors[] = {
     {"OutputFileEmpty", {"IN", "-o", ""}},
     {"OutputFolderEmptyBesideFile", {"IN", "-o", "OUT", "-O", ""}},
     {"FormatWithControlBytes", {"--format", "5\n6\x1b[2J5", "IN", "-o", "OUT"}},
+    {"ThreadsZero", {"--threads", "0", "IN", "-o", "OUT"}},
+    {"ThreadsNegative", {"--threads", "-2", "IN", "-o", "OUT"}},
+    {"ThreadsSigned", {"--threads", "+2", "IN", "-o", "OUT"}},
+    {"ThreadsLeadingBlank", {"--threads", " 2", "IN", "-o", "OUT"}},
+    {"ThreadsFraction", {"--threads", "1.5", "IN", "-o", "OUT"}},
+    {"ThreadsNotANumber", {"--threads", "all", "IN", "-o", "OUT"}},
+    {"ThreadsTooMany", {"--threads", "1025", "IN", "-o", "OUT"}},
+    {"ThreadsOverflowing", {"--threads", "18446744073709551617", "IN", "-o", "OUT"}},
+    {"ThreadsEmpty", {"--threads=", "IN", "-o", "OUT"}},
+    {"ThreadsMissing", {"IN", "-o", "OUT", "--threads"}},
+    {"BackgroundNamedColour", {"--background", "red", "IN", "-o", "OUT"}},
+    {"BackgroundCapitalName", {"--background", "White", "IN", "-o", "OUT"}},
+    {"BackgroundShortHex", {"--background", "#fff", "IN", "-o", "OUT"}},
+    {"BackgroundHexWithoutHash", {"--background", "ffffff", "IN", "-o", "OUT"}},
+    {"BackgroundHexTooLong", {"--background", "#ffffff0", "IN", "-o", "OUT"}},
+    {"BackgroundNotHex", {"--background", "#12345g", "IN", "-o", "OUT"}},
+    {"BackgroundEmpty", {"--background", "", "IN", "-o", "OUT"}},
+    {"BackgroundMissing", {"IN", "-o", "OUT", "--background"}},
 };
 
 void PrintTo(const UsageCase &entry, std::ostream *out) { *out << entry.name; }
@@ -77,8 +95,8 @@ TEST_F(Preview, HelpGoesToStandardOutput) {
     const RunResult run = Run({"--help"});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(run.err, "");
-    for (const char *word :
-         {"-o", "-O", "--plugin", "--format", "--side-by-side", "--progress", "--max-megapixels"}) {
+    for (const char *word : {"-o", "-O", "--plugin", "--format", "--side-by-side", "--progress",
+                             "--max-megapixels", "--background", "--threads"}) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word << " missing from " << run.out;
     }
 }

@@ -13,9 +13,10 @@
  * create, and a filter may size its threads by it.  A core may also send
  * more than it announced, as some do.
  *
- * SCANLINE50_PATTERN_SIZES=WxH,WxH,... draws frame n at the (n mod count)th
- * size, as a game that switches modes does; by default every frame is
- * 203 x 97.
+ * SCANLINE50_PATTERN_SIZE=WxH draws every frame at W x H instead of
+ * 203 x 97, and SCANLINE50_PATTERN_SIZES=WxH,WxH,... draws frame n at the
+ * (n mod count)th size, as a game that switches modes does; each at least
+ * 2 x 2 and at most a million pixels.
  *
  * SCANLINE50_PATTERN_PICTURE=1 draws colour bars over a brightness ramp
  * instead, for a picture a person can read (docs/make_retroarch_picture.sh). */
@@ -59,9 +60,9 @@ static uint32_t pattern_word(uint32_t x, uint32_t y, uint32_t frame) {
 
 /* Eight bars of the primaries and their mixes, from full brightness at the
  * top to black at the bottom. */
-static pixel_t picture_pixel(uint32_t x, uint32_t y) {
-    const uint32_t bar = 7 - x * 8 / WIDTH;
-    const uint32_t level = 255 - y * 255 / (HEIGHT - 1);
+static pixel_t picture_pixel(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    const uint32_t bar = 7 - x * 8 / width;
+    const uint32_t level = 255 - y * 255 / (height - 1);
     const uint32_t r = bar & 4 ? level : 0, g = bar & 2 ? level : 0, b = bar & 1 ? level : 0;
 #ifdef PATTERN_XRGB8888
     return (pixel_t)(r << 16 | g << 8 | b);
@@ -70,23 +71,26 @@ static pixel_t picture_pixel(uint32_t x, uint32_t y) {
 #endif
 }
 
-/* Reads SCANLINE50_PATTERN_SIZES; a size list that does not parse, or a
- * frame too large for the buffer, stops the core before it draws. */
+/* Reads SCANLINE50_PATTERN_SIZES, or else SCANLINE50_PATTERN_SIZE; a size
+ * list that does not parse, or a frame too small or too large for the
+ * buffer, stops the core before it draws. */
 static void read_sizes(void) {
     const char *text = getenv("SCANLINE50_PATTERN_SIZES");
+    if (text == NULL) text = getenv("SCANLINE50_PATTERN_SIZE");
     if (text == NULL) return;
     size_count = 0;
     int used = 0;
     while (size_count < MAX_SIZES &&
            sscanf(text, "%ux%u%n", &sizes[size_count][0], &sizes[size_count][1], &used) == 2) {
-        if ((sizes[size_count][0] + PADDING) * sizes[size_count][1] > MAX_PIXELS) break;
+        const unsigned w = sizes[size_count][0], h = sizes[size_count][1];
+        if (w < 2 || h < 2 || w > MAX_PIXELS || (w + PADDING) * h > MAX_PIXELS) break;
         size_count++;
         text += used;
         if (*text != ',') break;
         text++;
     }
     if (size_count == 0 || *text != '\0') {
-        fprintf(stderr, "pattern core: bad SCANLINE50_PATTERN_SIZES\n");
+        fprintf(stderr, "pattern core: bad SCANLINE50_PATTERN_SIZE(S)\n");
         exit(2);
     }
 }
@@ -97,7 +101,8 @@ static void draw(unsigned frame, unsigned width, unsigned height) {
     for (uint32_t y = 0; y < height; y++) {
         pixel_t *row = frame_buffer + y * stride;
         for (uint32_t x = 0; x < width; x++)
-            row[x] = picture ? picture_pixel(x, y) : (pixel_t)pattern_word(x, y, frame);
+            row[x] =
+                picture ? picture_pixel(x, y, width, height) : (pixel_t)pattern_word(x, y, frame);
         memset(row + width, 0xFF, PADDING * sizeof(pixel_t));
     }
 }

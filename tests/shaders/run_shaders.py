@@ -1,0 +1,602 @@
+#!/usr/bin/env python3
+"""Runs the scanline50 shaders and checks every pixel they draw against a
+model written from the filter's rules (shader_model.py).
+
+GLSL: in the real RetroArch, its gl driver on Mesa's llvmpipe under Xvfb.
+Each case starts RetroArch with the pattern core at a size of its own, a
+shader preset (a shipped one, or one the case writes naming the shipped
+shader), a configuration in a temporary folder, and takes the GPU screenshot
+of the viewport after the fifth frame. The same RetroArch also runs the CPU
+filter, whose picture must equal the shader's.
+
+slang: in slang_host, a Vulkan host of the project's own on Mesa's lavapipe
+that runs one pass as RetroArch documents it. Its cases are the GLSL cases,
+and each picture must equal the GLSL shader's.
+
+Every RetroArch run is bounded by `timeout`; each worker owns one Xvfb,
+started on a free display and stopped by its PID.
+"""
+
+import argparse
+import concurrent.futures
+import dataclasses
+import os
+import queue
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+# The model sits beside this file; no bytecode left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import shader_model as model  # noqa: E402
+
+RUN_TIMEOUT_SECONDS = 30
+# --max-frames=5: the screenshot shows the core's frame number 4.
+MAX_FRAMES = 5
+SHOT_FRAME = 4
+PARAMETERS = ("SCANLINE50_BRIGHTNESS", "SCANLINE50_RGB565")
+
+# What RetroArch 1.14 prints (with --verbose) when it draws without the
+# preset's shader, though it exits with 0.
+FALLBACK_LINES = (
+    "Stock GLSL shaders will be used",
+    "falling back to stock",
+    "Falling back to stock",
+    "Couldn't find any video driver",
+    "Failed to load shader",
+)
+PASS_FBO = "[GL]: Creating FBO 0 @"
+PIXEL_FORMAT = "[Environ]: SET_PIXEL_FORMAT: {}."
+
+
+class Failure(Exception):
+    pass
+
+
+@dataclasses.dataclass
+class Case:
+    """One picture: the pattern core at `size` through a preset (or the CPU
+    filter) at `scale`, with the parameters the preset sets."""
+
+    name: str
+    fmt: str
+    size: tuple
+    scale: int
+    preset: str = "scanline50"  # shipped preset the case is based on, or "cpu"
+    brightness: float = None  # None: the preset's own value (the default)
+    rgb565: float = None
+    smooth: bool = False
+    shipped: bool = False  # the shipped preset file itself, as it is
+    slang: bool = True  # also drawn by the slang shader in slang_host
+    # slang alone, the RGB565 frame handed over as 8-bit levels made by
+    # repeating each field's top bits, as a frontend converting on the CPU does
+    replicated: bool = False
+    same_as: str = None  # another case whose picture must be identical
+    broken_shader: bool = False  # a shader that cannot compile: RetroArch must say so
+    picture: bool = False  # the core's colour bars, for a person to look at
+
+    def effective(self):
+        brightness = 50 if self.brightness is None else self.brightness
+        rgb565 = 0 if self.rgb565 is None else self.rgb565
+        return brightness, rgb565
+
+    def expected(self):
+        words = model.source_words(self.fmt, *self.size, SHOT_FRAME)
+        brightness, rgb565 = self.effective()
+        if self.preset == "cpu":
+            return model.cpu_filter_picture(self.fmt, words, brightness)
+        widen = model.widen_replicating if self.replicated else model.widen_rounding
+        return model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen)
+
+
+# --- Presets ----------------------------------------------------------------
+
+
+def read_preset(path):
+    """key -> value of a RetroArch preset file (one `key = value` a line)."""
+    values = {}
+    for line in path.read_text().splitlines():
+        match = re.match(r'\s*([A-Za-z0-9_]+)\s*=\s*"?([^"]*)"?\s*$', line)
+        if match:
+            values[match.group(1)] = match.group(2)
+    return values
+
+
+def case_preset_text(case, shaders):
+    """A GLSL preset of the case's own: the shipped preset's pass, naming
+    the shipped shader by its full path, with the case's parameters."""
+    shipped = read_preset(shaders / f"{case.preset}.glslp")
+    shader = (shaders / shipped["shader0"]).resolve()
+    lines = ['shaders = "1"', f'shader0 = "{shader}"']
+    for key in ("filter_linear0", "scale_type0", "scale0"):
+        lines.append(f'{key} = "{shipped[key]}"')
+    values = {"SCANLINE50_BRIGHTNESS": case.brightness, "SCANLINE50_RGB565": case.rgb565}
+    set_values = {k: v for k, v in values.items() if v is not None}
+    if set_values:
+        lines.append('parameters = "{}"'.format(";".join(set_values)))
+        lines += [f'{k} = "{float(v):f}"' for k, v in set_values.items()]
+    return "\n".join(lines) + "\n"
+
+
+def pass_output_size(case, preset):
+    """The pass's output size as the preset's scale type gives it, with the
+    viewport at `scale` times the frame."""
+    width, height = case.size
+    if preset["scale_type0"] == "source":
+        factor = float(preset["scale0"])
+        return round(width * factor), round(height * factor)
+    if preset["scale_type0"] == "viewport":
+        return width * case.scale, height * case.scale
+    raise Failure(f"scale type {preset['scale_type0']!r} is not modelled")
+
+
+# --- RetroArch's gl driver under Xvfb ---------------------------------------
+
+
+class Display:
+    """An Xvfb of its own: a 24-bit screen on a display it picks itself."""
+
+    def __init__(self, work):
+        read_end, write_end = os.pipe()
+        self.log = open(work / "xvfb.log", "wb")
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log,
+            stderr=subprocess.STDOUT)
+        os.close(write_end)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            self.close()
+            raise SystemExit("run_shaders.py: Xvfb did not start: see " + str(work / "xvfb.log"))
+        self.name = f":{number}"
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def retroarch_config(case):
+    return "".join(
+        f'{key} = "{value}"\n'
+        for key, value in (
+            ("config_save_on_exit", "false"),
+            ("video_driver", "gl"),
+            ("video_fullscreen", "false"),
+            ("video_scale", case.scale),
+            ("video_scale_integer", "true"),
+            ("video_smooth", "true" if case.smooth else "false"),
+            ("video_gpu_screenshot", "true"),
+            ("video_shader_enable", "true"),
+            ("audio_driver", "null"),
+            ("audio_enable", "false"),
+            ("input_driver", "null"),
+            ("midi_driver", "null"),
+            ("menu_driver", "null"),
+            ("gamemode_enable", "false"),
+        )
+    )
+
+
+def run_retroarch(case, tools, display, work, extra_args, extra_config=""):
+    """One run; returns the screenshot as rgb24 bytes and the log's text."""
+    home = work / "home"
+    home.mkdir()
+    (work / "retroarch.cfg").write_text(retroarch_config(case) + extra_config)
+    shot = work / "shot.png"
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR")}
+    env.update(
+        DISPLAY=display.name,
+        HOME=str(home),
+        XDG_CONFIG_HOME=str(home),
+        # With no bus, libdbus would abort on RetroArch's cleanup of the
+        # GameMode call it makes even when told not to.
+        DBUS_SESSION_BUS_ADDRESS=f"unix:path={work}/no-bus",
+        DBUS_FATAL_WARNINGS="0",
+        SCANLINE50_PATTERN_SIZE="{}x{}".format(*case.size),
+    )
+    if case.picture:
+        env["SCANLINE50_PATTERN_PICTURE"] = "1"
+    command = [
+        "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), str(tools.retroarch),
+        "--verbose", "-c", "retroarch.cfg", "-L", str(tools.cores[case.fmt]),
+        f"--max-frames={MAX_FRAMES}", "--max-frames-ss", f"--max-frames-ss-path={shot}",
+        *extra_args,
+    ]
+    log_path = work / "retroarch.log"
+    with open(log_path, "wb") as log:
+        try:
+            status = subprocess.run(
+                command, cwd=work, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT_SECONDS + 10).returncode
+        except subprocess.TimeoutExpired:
+            status = 124
+    log_text = log_path.read_text(errors="replace")
+    if status == 124:
+        raise Failure(f"RetroArch still running after {RUN_TIMEOUT_SECONDS} s")
+    if status != 0:
+        raise Failure(f"RetroArch exited with status {status}")
+    # Without its core RetroArch runs a dummy one, and still exits with 0.
+    if PIXEL_FORMAT.format(model.FORMATS[case.fmt]["logged"]) not in log_text:
+        raise Failure("the pattern core did not run")
+    if not shot.exists():
+        raise Failure("RetroArch saved no screenshot")
+    return decode_png(tools.ffmpeg, shot), log_text
+
+
+def decode_png(ffmpeg, path):
+    decoded = subprocess.run(
+        [str(ffmpeg), "-v", "error", "-nostdin", "-i", str(path), "-f", "rawvideo",
+         "-pix_fmt", "rgb24", "-"],
+        stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT_SECONDS)
+    if decoded.returncode != 0:
+        raise Failure(f"ffmpeg could not decode {path.name}: {decoded.stderr.decode().strip()}")
+    return decoded.stdout
+
+
+def gl_picture(case, tools, display, work):
+    if case.preset == "cpu":
+        # RetroArch opens every module in the .filt file's folder.
+        filters = work / "filters"
+        filters.mkdir()
+        os.symlink(tools.cpu_filter, filters / tools.cpu_filter.name)
+        filt = filters / "case.filt"
+        filt.write_text(f'filter = scanline50\nscanline50_brightness = "{case.brightness}"\n')
+        picture, log_text = run_retroarch(case, tools, display, work, [],
+                                          f'video_filter = "{filt}"\n')
+        if "[SoftFilter]: Found plug: Scanline50 (scanline50)." not in log_text:
+            raise Failure("RetroArch did not load the CPU filter")
+        return picture
+    if case.shipped:
+        preset = tools.shaders / f"{case.preset}.glslp"
+    else:
+        preset = work / "case.glslp"
+        preset.write_text(case_preset_text(case, tools.shaders))
+        if case.broken_shader:
+            broken = work / "broken.glsl"
+            source = (tools.shaders / "scanline50.glsl").read_text()
+            broken.write_text(source.replace("FragColor = ", "FragColor = undeclared_name + "))
+            preset.write_text(re.sub(r'shader0 = ".*"', f'shader0 = "{broken}"', preset.read_text()))
+    picture, log_text = run_retroarch(case, tools, display, work, [f"--set-shader={preset}"])
+    fallbacks = [line for line in FALLBACK_LINES if line in log_text]
+    if case.broken_shader:
+        if not fallbacks:
+            raise Failure("a shader that cannot compile, and RetroArch's log does not say so")
+        return None
+    if fallbacks:
+        raise Failure(f"RetroArch drew without the shader: {fallbacks[0]!r}")
+    if PASS_FBO not in log_text:
+        raise Failure(f"no line {PASS_FBO!r}: RetroArch did not set up the shader's pass")
+    return picture
+
+
+# --- The slang shader in slang_host on lavapipe -----------------------------
+
+
+def compile_slang(tools, shader, work):
+    """The stages split at `#pragma stage` as RetroArch splits them (the
+    lines before the first shared by both), its own pragmas blanked, each
+    compiled to SPIR-V; and each parameter's default."""
+    common, stages, current = [], {"vertex": [], "fragment": []}, None
+    defaults = {}
+    for line in shader.read_text().splitlines():
+        stage = re.match(r"\s*#pragma\s+stage\s+(\w+)", line)
+        parameter = re.match(r'\s*#pragma\s+parameter\s+(\w+)\s+"[^"]*"\s+(\S+)', line)
+        if parameter:
+            defaults[parameter.group(1)] = float(parameter.group(2))
+        if stage:
+            current = stage.group(1)
+            line = ""
+        elif re.match(r"\s*#pragma\s+(parameter|name|format)\b", line):
+            line = ""
+        (stages[current] if current else common).append(line)
+    spirv = {}
+    for stage, short in (("vertex", "vert"), ("fragment", "frag")):
+        source = work / f"{shader.stem}.{short}"
+        source.write_text("\n".join(common + stages[stage]) + "\n")
+        spirv[stage] = work / f"{shader.stem}.{short}.spv"
+        result = subprocess.run(
+            [str(tools.glslang), "-V", "-S", short, "-o", str(spirv[stage]), str(source)],
+            capture_output=True, text=True, timeout=RUN_TIMEOUT_SECONDS)
+        if result.returncode != 0:
+            raise SystemExit(f"run_shaders.py: {shader} ({stage}) does not compile:\n"
+                             + result.stdout + result.stderr)
+    spirv["defaults"] = defaults
+    return spirv
+
+
+def source_file(case, work):
+    """The core's frame as slang_host uploads it: RGB565 as 5-6-5 words,
+    XRGB8888 as 32-bit words, little-endian."""
+    words = model.source_words(case.fmt, *case.size, SHOT_FRAME)
+    if case.replicated:
+        bits = [b for _, b in model.FORMATS[case.fmt]["fields"]]
+        words = [[int.from_bytes(bytes(model.widen_replicating(c, b) for c, b in
+                                       zip(reversed(model.levels(case.fmt, w)), reversed(bits))),
+                                 "little") for w in row] for row in words]
+    code = "H" if case.fmt == "rgb565" and not case.replicated else "I"
+    path = work / "source.raw"
+    path.write_bytes(b"".join(struct.pack(f"<{len(row)}{code}", *row) for row in words))
+    return path
+
+
+def slang_picture(case, tools, work):
+    preset_path = tools.shaders / f"{case.preset}.slangp"
+    preset = read_preset(preset_path)
+    spirv = tools.spirv[(preset_path.parent / preset["shader0"]).resolve()]
+    if preset.get("filter_linear0") != "false":
+        raise Failure(f"{preset_path.name} does not ask for nearest filtering")
+    width, height = pass_output_size(case, preset)
+    out = work / "slang.rgba"
+    command = [
+        str(tools.slang_host), "--vertex", str(spirv["vertex"]),
+        "--fragment", str(spirv["fragment"]), "--source", str(source_file(case, work)),
+        "--source-format", "xrgb8888" if case.replicated else case.fmt, "--source-size", "{}x{}".format(*case.size),
+        "--output-size", f"{width}x{height}", "--output", str(out),
+    ]
+    # As RetroArch does: each parameter at the shader's default unless the
+    # preset sets it.
+    values = dict(spirv["defaults"])
+    if not case.shipped:
+        for name, value in zip(PARAMETERS, (case.brightness, case.rgb565)):
+            if value is not None:
+                values[name] = value
+    for name, value in values.items():
+        command += ["--parameter", f"{name}={value}"]
+    result = subprocess.run(command, capture_output=True, text=True, timeout=RUN_TIMEOUT_SECONDS)
+    if result.returncode != 0:
+        raise Failure(f"slang_host failed: {result.stderr.strip()}")
+    rgba = out.read_bytes()
+    if len(rgba) != width * height * 4:
+        raise Failure(f"slang_host wrote {len(rgba)} bytes for {width}x{height}")
+    if any(a != 255 for a in rgba[3::4]):
+        raise Failure("the slang shader wrote an alpha other than 1")
+    rgb = bytearray(width * height * 3)
+    for c in range(3):
+        rgb[c::3] = rgba[c::4]
+    return bytes(rgb)
+
+
+# --- Checking pictures ------------------------------------------------------
+
+
+def compare(case, got, want, what):
+    width = case.size[0] * case.scale
+    if len(got) != len(want):
+        got_pixels = len(got) // 3
+        raise Failure(f"{what}: {got_pixels} pixels, the model has {len(want) // 3}"
+                      f" ({width} x {len(want) // 3 // width})")
+    if got == want:
+        return
+    wrong = [i for i in range(0, len(want), 3) if got[i:i + 3] != want[i:i + 3]]
+    shown = [f"({i // 3 % width},{i // 3 // width}) is {got[i:i + 3].hex()} not "
+             f"{want[i:i + 3].hex()}" for i in wrong[:4]]
+    raise Failure(f"{what}: {len(wrong)} of {len(want) // 3} pixels differ: " + "; ".join(shown))
+
+
+def run_case(case, tools, displays, log_dir, pictures):
+    work = Path(tempfile.mkdtemp(prefix=f"scanline50-shaders-{case.name}-"))
+    display = displays.get()
+    started = time.monotonic()
+    try:
+        want = None if case.broken_shader else case.expected()
+        if case.replicated:
+            slang_work = work / "slang"
+            slang_work.mkdir()
+            compare(case, slang_picture(case, tools, slang_work), want, "slang")
+            return True, f"slang: every pixel as modelled ({time.monotonic() - started:.2f} s)"
+        gl_work = work / "gl"
+        gl_work.mkdir()
+        got = gl_picture(case, tools, display, gl_work)
+        notes = ["broken shader reported in the log"]
+        if want is not None:
+            compare(case, got, want, "RetroArch gl")
+            pictures[case.name] = got
+            notes = ["gl: every pixel as modelled"]
+        if case.slang and want is not None:
+            slang_work = work / "slang"
+            slang_work.mkdir()
+            compare(case, slang_picture(case, tools, slang_work), got, "slang against GLSL")
+            notes.append("slang identical")
+        return True, ", ".join(notes) + f" ({time.monotonic() - started:.2f} s)"
+    except Failure as failure:
+        log_dir.mkdir(parents=True, exist_ok=True)
+        kept = log_dir / f"{case.name}.log"
+        log = work / "gl" / "retroarch.log"
+        kept.write_text((log.read_text(errors="replace") if log.exists() else "")
+                        + f"\n==== {case.name} failed: {failure}\n")
+        return False, f"{failure} (log: {kept})"
+    finally:
+        displays.put(display)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# --- The cases --------------------------------------------------------------
+
+# Output sizes stay small (the PNG writer dominates a run) and above 128
+# pixels each way (smaller viewports make the gl driver fail); every size is
+# odd in at least one direction.
+SIZE_AT_2X = (97, 67)
+SIZE_AT_SCALE = {1: (131, 129), 2: (75, 69), 3: (53, 45), 4: (41, 37), 5: (29, 27), 6: (25, 23)}
+
+
+def shader_2x_name(fmt, brightness, rgb565):
+    return f"x2_{fmt}_brightness{brightness}_rgb565_{rgb565}"
+
+
+def cases():
+    table = []
+    # The 2x pass, every brightness, both formats, both readings of the pixels.
+    for fmt in model.FORMATS:
+        for brightness in model.BRIGHTNESS_STEPS:
+            for rgb565 in (0, 1):
+                table.append(Case(shader_2x_name(fmt, brightness, rgb565), fmt, SIZE_AT_2X, 2,
+                                  brightness=brightness, rgb565=rgb565))
+
+    # Any number a preset may hold: brightness to the nearest step (halfway
+    # up), clamped to 0-100; any RGB565 value other than 0 read as 1.
+    for name, fmt, brightness, rgb565 in (
+            ("brightness60", "xrgb8888", 60, 0), ("brightness140", "xrgb8888", 140, 0),
+            ("brightness_minus5", "rgb565", -5, 1), ("brightness62.5", "xrgb8888", 62.5, 0),
+            ("brightness37.4", "rgb565", 37.4, 1), ("brightness12.5", "xrgb8888", 12.5, 0),
+            ("rgb565_2", "rgb565", 50, 2), ("rgb565_minus1", "xrgb8888", 75, -1),
+            ("rgb565_0.5", "rgb565", 25, 0.5)):
+        table.append(Case(f"value_{name}_{fmt}", fmt, (131, 65), 2,
+                          brightness=brightness, rgb565=rgb565))
+
+    # The viewport-sized pass at every scale from 1 to 6, smoothing on and off.
+    for scale, size in SIZE_AT_SCALE.items():
+        for smooth in (False, True):
+            for i, fmt in enumerate(model.FORMATS):
+                brightness = model.BRIGHTNESS_STEPS[(scale + i) % 5]
+                table.append(Case(
+                    f"anyscale_x{scale}_{fmt}_brightness{brightness}_smooth_{str(smooth).lower()}",
+                    fmt, size, scale, preset="scanline50-anyscale", brightness=brightness,
+                    rgb565=int(fmt == "rgb565"), smooth=smooth, slang=not smooth))
+
+    # The shipped presets as they are: brightness 50, RGB565 off.
+    for fmt in model.FORMATS:
+        table.append(Case(f"shipped_scanline50_{fmt}", fmt, SIZE_AT_2X, 2, shipped=True))
+        for scale in (2, 3):
+            table.append(Case(f"shipped_anyscale_x{scale}_{fmt}", fmt, SIZE_AT_SCALE[scale],
+                              scale, preset="scanline50-anyscale", shipped=True,
+                              smooth=scale == 3))
+
+    # The slang shader recovers RGB565 levels however they were widened.
+    for brightness in (75, 25):
+        table.append(Case(f"replicated_rgb565_brightness{brightness}", "rgb565", SIZE_AT_2X, 2,
+                          brightness=brightness, rgb565=1, replicated=True))
+
+    # The CPU filter in the same RetroArch: the same picture as the shader's,
+    # with SCANLINE50_RGB565 = 1 for an RGB565 core.
+    for fmt in model.FORMATS:
+        for brightness in model.BRIGHTNESS_STEPS:
+            table.append(Case(f"cpu_filter_{fmt}_brightness{brightness}", fmt, SIZE_AT_2X, 2,
+                              preset="cpu", brightness=brightness, slang=False,
+                              same_as=shader_2x_name(fmt, brightness, int(fmt == "rgb565"))))
+
+    # The harness sees a shader RetroArch could not compile.
+    table.append(Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50,
+                      slang=False, broken_shader=True))
+    return table
+
+
+# --- Running them -----------------------------------------------------------
+
+
+def make_picture(args):
+    """The README's picture: the CPU filter and the shader, each in
+    RetroArch's gl driver, side by side and shown at twice their size; the
+    two must be identical."""
+    size = (160, 72)
+    shots = {}
+    work = Path(tempfile.mkdtemp(prefix="scanline50-shaders-picture-"))
+    display = Display(work)
+    try:
+        for preset in ("cpu", "scanline50"):
+            case = Case(f"picture_{preset}", "rgb565", size, 2, preset=preset, brightness=50,
+                        rgb565=1, picture=True)
+            case_work = work / preset
+            case_work.mkdir()
+            shots[preset] = gl_picture(case, args, display, case_work)
+        if shots["cpu"] != shots["scanline50"]:
+            raise Failure("the CPU filter's picture and the shader's differ")
+        raw = []
+        for preset, shot in shots.items():
+            raw.append(work / f"{preset}.rgb")
+            raw[-1].write_bytes(shot)
+        subprocess.run(
+            ["convert", "-size", f"{size[0] * 2}x{size[1] * 2}", "-depth", "8",
+             f"rgb:{raw[0]}", "(", f"rgb:{raw[1]}", "-background", "white", "-splice", "8x0",
+             ")", "+append", "-filter", "point", "-resize", "200%",
+             "-strip", str(args.picture)], check=True, timeout=RUN_TIMEOUT_SECONDS)
+    finally:
+        display.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print(args.picture)
+    return 0
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--retroarch", type=Path, default=shutil.which("retroarch"))
+    parser.add_argument("--ffmpeg", type=Path, default=shutil.which("ffmpeg"))
+    parser.add_argument("--glslang", type=Path, default=shutil.which("glslangValidator"))
+    parser.add_argument("--slang-host", type=Path, required=True)
+    parser.add_argument("--core-rgb565", type=Path, required=True)
+    parser.add_argument("--core-xrgb8888", type=Path, required=True)
+    parser.add_argument("--cpu-filter", type=Path, required=True, help="scanline50.so")
+    parser.add_argument("--shaders", type=Path, required=True, help="the shaders/ folder")
+    parser.add_argument("--log-dir", type=Path, required=True, help="where failed runs' logs go")
+    parser.add_argument("--only", help="run only the cases whose name contains this")
+    parser.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1))
+    parser.add_argument("--picture", type=Path, help="make the README's picture here instead")
+    args = parser.parse_args()
+    for tool in ("retroarch", "ffmpeg", "glslang"):
+        if getattr(args, tool) is None:
+            sys.exit(f"run_shaders.py: {tool} is not installed")
+    args.cores = {"rgb565": args.core_rgb565.resolve(), "xrgb8888": args.core_xrgb8888.resolve()}
+    args.cpu_filter = args.cpu_filter.resolve()
+    args.shaders = args.shaders.resolve()
+    return args
+
+
+def main():
+    args = parse_args()
+    if args.picture:
+        return make_picture(args)
+    table = cases()
+    if args.only:
+        table = [case for case in table if args.only in case.name]
+    shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
+    started = time.monotonic()
+
+    work = Path(tempfile.mkdtemp(prefix="scanline50-shaders-"))
+    displays = queue.Queue()
+    opened = []
+    try:
+        args.spirv = {shader.resolve(): compile_slang(args, shader, work)
+                      for shader in sorted(args.shaders.glob("*.slang"))}
+        for _ in range(max(1, min(args.jobs, len(table)))):
+            display = Display(work)
+            opened.append(display)
+            displays.put(display)
+        pictures = {}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(opened)) as pool:
+            results = list(pool.map(
+                lambda case: run_case(case, args, displays, args.log_dir, pictures), table))
+    finally:
+        for display in opened:
+            display.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+    passed = failed = 0
+    for case, (ok, message) in zip(table, results):
+        if ok and case.same_as:
+            if case.same_as not in pictures:
+                ok, message = False, f"{case.same_as} did not run"
+            elif pictures[case.same_as] != pictures[case.name]:
+                ok, message = False, f"the picture differs from {case.same_as}'s"
+            else:
+                message += f", identical to {case.same_as}"
+        print(f"{'ok  ' if ok else 'FAIL'} {case.name}: {message}")
+        passed += ok
+        failed += not ok
+    print(f"{passed} passed, {failed} failed in {time.monotonic() - started:.1f} s")
+    return 1 if failed or not table else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
