@@ -20,7 +20,6 @@
 #include "band.h"
 #include "block_rows.h"
 #include "pixel_formats.h"
-#include "row_common.h"
 #include "scanline_frame.h"
 #include "streaming.h"
 
