@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the four modules and the four RetroArch filters and draws the
+# Builds the six modules and the six RetroArch filters and draws the
 # built-in test frame through the x86-64 module: ./build.sh
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
 # Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages $BUILD_PACKAGES
 
-PRESETS="win32 win64 linux64 linux32"
+PRESETS="win32 win64 linux64 linux32 linux-arm64 linux-armhf"
 
 if [ "${1:-}" = bench ]; then
     shift
@@ -56,13 +56,14 @@ fi
 echo
 echo "Modules:"
 for module in build/win32/scanline50.dll build/win64/scanline50.dll \
-              build/linux64/scanline50.so build/linux32/scanline50.so; do
-    printf '  %-40s %6d bytes\n' "$module" "$(wc -c < "$module")"
+              build/linux64/scanline50.so build/linux32/scanline50.so \
+              build/linux-arm64/scanline50.so build/linux-armhf/scanline50.so; do
+    printf '  %-42s %6d bytes\n' "$module" "$(wc -c < "$module")"
 done
 echo "RetroArch video filters, each folder a module and its presets:"
 for preset in $PRESETS; do
     for module in build/$preset/retroarch/scanline50.*; do
-        printf '  %-40s %6d bytes, %s\n' "$module" "$(wc -c < "$module")" \
+        printf '  %-42s %6d bytes, %s\n' "$module" "$(wc -c < "$module")" \
             "$(cd "build/$preset/retroarch" && ls *.filt | tr '\n' ' ')"
     done
 done

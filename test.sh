@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds and runs the test suites of every preset, native and under Wine, then
-# checks the release packages, then the formatting of every C and C++ file:
+# Builds and runs the test suites of every preset, native, under Wine and
+# under qemu-user, then checks the release packages, then the formatting of
+# every C and C++ file:
 #   ./test.sh                  everything
 #   ./test.sh linux64 win32    the suites of those presets only
 #   ./test.sh shaders          the shader presets, in RetroArch and in Vulkan
@@ -13,7 +14,7 @@ cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages $TEST_PACKAGES
 
-PRESETS="linux64 linux32 linux32-scalar win32 win64 win32-scalar shaders sanitize"
+PRESETS="linux64 linux32 linux32-scalar win32 win64 win32-scalar linux-arm64 linux-armhf shaders sanitize"
 SUITES=${*:-$PRESETS packages}
 for suite in $SUITES; do
     case " $PRESETS packages " in

@@ -9,6 +9,9 @@ target_compile_options(scanline50_warnings INTERFACE
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
     set(SCANLINE50_X86_32 ON)
 endif()
+if(SCANLINE50_X86_32 OR CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    set(SCANLINE50_X86 ON)
+endif()
 
 # SSE2 is the x86-64 baseline; on 32-bit x86 the SSE2 build asks for it.
 if(SCANLINE50_X86_32 AND NOT SCANLINE50_SCALAR_ONLY)

@@ -11,19 +11,25 @@
 #                                              scanline50/ and shaders/
 #                                              shaders_slang/scanline50/
 #
-# <platform> is win32, win64, linux32 or linux64; Windows packages are zip
-# files, Linux ones tar.gz.  Neither kind has a top folder: the RetroArch one
+# <platform> is win32, win64, linux32, linux64, linux-arm64 or linux-armhf
+# (the preset's name); Windows packages are zip files, Linux ones tar.gz.  Neither kind has a top folder: the RetroArch one
 # unpacks straight into RetroArch's own folder.
 
+math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
 if(WIN32)
-    set(platform win)
+    set(platform win${bits})
     set(CPACK_GENERATOR ZIP)
 else()
-    set(platform linux)
+    # ARM ones by Debian's name of the architecture, never by the bits alone.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+        set(platform linux-arm64)
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+        set(platform linux-armhf)
+    else()
+        set(platform linux${bits})
+    endif()
     set(CPACK_GENERATOR TGZ)
 endif()
-math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
-string(APPEND platform ${bits})
 
 install(TARGETS scanline50 LIBRARY DESTINATION . COMPONENT module)
 install(FILES plugin/filter_interface.h DESTINATION . COMPONENT module)

@@ -1,17 +1,40 @@
-# The SSE2 builds draw cached rows with the scalar rows, trusting the
-# compiler to vectorise them: the built module must hold at least MIN_STORES
-# 16-byte stores from an XMM register to memory, or the rows have fallen back
-# to one pixel at a time.
-# Run as: cmake -DOBJDUMP=... -DMODULE=... -DMIN_STORES=... -P check_vectorised.cmake
+# The cached rows are the scalar rows, which the compiler is trusted to
+# vectorise: the built module must hold at least MIN_STORES 16-byte stores of
+# its instruction set, or the rows have fallen back to one pixel at a time.
+#   sse2  movdqu/movups/movdqa/movaps from an XMM register to memory
+#   a64   st2 of two 128-bit registers (each pixel twice, 32 bytes a store)
+#   neon  vst2 of two 128-bit registers, written as four d registers
+# Run as: cmake -DOBJDUMP=... -DMODULE=... -DSTORES=... -DMIN_STORES=... -P check_vectorised.cmake
+if(STORES STREQUAL sse2)
+    set(pattern "\t(movdqu|movups|movdqa|movaps) +%xmm[0-9]+,[^\n]*\\(")
+elseif(STORES STREQUAL a64)
+    set(pattern "\tst2\t\\{v[0-9]+\\.(8h|4s), v[0-9]+\\.(8h|4s)\\}")
+elseif(STORES STREQUAL neon)
+    set(pattern "\tvst2\\.(16|32)\t\\{d[0-9]+-d[0-9]+\\}")
+else()
+    message(FATAL_ERROR "STORES is sse2, a64 or neon, not \"${STORES}\"")
+endif()
 execute_process(COMMAND ${OBJDUMP} -d ${MODULE}
     RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} failed on ${MODULE}: ${errors}")
 endif()
-string(REGEX MATCHALL "\t(movdqu|movups|movdqa|movaps) +%xmm[0-9]+,[^\n]*\\(" stores "${listing}")
+string(REGEX MATCHALL "${pattern}" stores "${listing}")
+if(STORES STREQUAL neon)
+    # {dN-dN+3}: two q registers; {dN-dN+1} would store 16 bytes in all.
+    set(wide "")
+    foreach(store ${stores})
+        string(REGEX MATCH "d([0-9]+)-d([0-9]+)" registers "${store}")
+        math(EXPR span "${CMAKE_MATCH_2} - ${CMAKE_MATCH_1}")
+        if(span EQUAL 3)
+            list(APPEND wide "${store}")
+        endif()
+    endforeach()
+    set(stores ${wide})
+endif()
 list(LENGTH stores count)
 if(count LESS MIN_STORES)
-    message(FATAL_ERROR "${MODULE} has ${count} 16-byte stores, fewer than ${MIN_STORES}: "
+    message(FATAL_ERROR "${MODULE} has ${count} ${STORES} vector stores, fewer than ${MIN_STORES}: "
         "are the rows still vectorised?")
 endif()
-message(STATUS "${MODULE}: ${count} 16-byte stores")
+message(STATUS "${MODULE}: ${count} ${STORES} vector stores")

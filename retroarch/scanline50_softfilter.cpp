@@ -8,6 +8,7 @@
 #include "band.h"
 #include "band_drawing.h"
 #include "bands.h"
+#include "feature_drawers.h"
 #include "pixel_formats.h"
 #include "scanline_frame.h"
 #include "settings.h"
@@ -32,11 +33,15 @@ struct Filter {
     Band band[kMaxBands];
 };
 
-// The band drawer for `format` on a CPU with the features in `simd`.  Every
-// build has the baseline drawer; a drawer built for a CPU feature goes here.
-BandDrawer PickDrawer(unsigned format, softfilter_simd_mask_t /*simd*/) {
-    return format == SOFTFILTER_FMT_RGB565 ? DrawBand<Rgb565, Baseline>
-                                           : DrawBand<Xrgb8888, Baseline>;
+// The band drawer for `format` on a CPU with the features in `simd`: the
+// first set built for features that `simd` has, else the baseline drawer,
+// which every build has.
+BandDrawer PickDrawer(unsigned format, softfilter_simd_mask_t simd) {
+    const bool rgb565 = format == SOFTFILTER_FMT_RGB565;
+    for (const FeatureDrawers *drawers : kFeatureDrawers)
+        if (drawers != nullptr && (simd & drawers->feature) == drawers->feature)
+            return rgb565 ? drawers->rgb565 : drawers->xrgb8888;
+    return rgb565 ? DrawBand<Rgb565, Baseline> : DrawBand<Xrgb8888, Baseline>;
 }
 
 // How a frame is drawn: clipped to the largest frame announced at create,

@@ -23,8 +23,10 @@ extern "C" {
 #define SOFTFILTER_FMT_RGB565 (1u << 0)   /* 16-bit words, 5-6-5 */
 #define SOFTFILTER_FMT_XRGB8888 (1u << 1) /* 32-bit words, 8 bits a channel */
 
-/* Bits of the CPU's SIMD features, as RetroArch detects them. */
+/* Bits of the CPU's SIMD features, as RetroArch detects them at run time and
+ * offers them to softfilter_get_implementation and create. */
 typedef unsigned softfilter_simd_mask_t;
+#define SOFTFILTER_SIMD_NEON (1u << 5) /* ARM's Advanced SIMD */
 
 /*
  * The .filt file's settings, offered to create().  A key is looked up as

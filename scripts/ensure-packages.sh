@@ -34,10 +34,15 @@ ensure_packages() {
     $run env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq $missing
 }
 
+# The ARM builds use clang with Debian's cross libraries and binutils, which,
+# unlike Debian's ARM cross compilers, install beside g++-multilib.
+ARM_PACKAGES="clang binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf
+    libc6-dev-arm64-cross libgcc-12-dev-arm64-cross libstdc++-12-dev-arm64-cross
+    libc6-dev-armhf-cross libgcc-12-dev-armhf-cross libstdc++-12-dev-armhf-cross"
 BUILD_PACKAGES="cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64
-    googletest libbenchmark-dev libbenchmark-dev:i386 libpng-dev fakeroot"
+    googletest libbenchmark-dev libbenchmark-dev:i386 libpng-dev fakeroot $ARM_PACKAGES"
 # The preview tool's benchmark runs it beside these programs.
 PREVIEW_BENCH_PACKAGES="python3 ffmpeg imagemagick"
 TEST_PACKAGES="$BUILD_PACKAGES wine wine32:i386 wine64 python3 python3-pefile python3-pyelftools
-    clang libclang-rt-14-dev clang-format git retroarch retroarch-dev ffmpeg
+    libclang-rt-14-dev llvm clang-format git retroarch retroarch-dev ffmpeg qemu-user
     xvfb libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev glslang-tools imagemagick"

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Checks a built Linux module with a real ELF parser: its class and machine,
+"""Checks a built Linux module with a real ELF parser: its class, machine and
+(on 32-bit ARM) float ABI,
 its only export, that it needs no other library than those allowed (none,
 or the C library), and that it keeps its stack and relocated data out of
 reach of writes and execution."""
@@ -10,10 +11,16 @@ import sys
 from elftools.elf.dynamic import DynamicSection
 from elftools.elf.elffile import ELFFile
 
-MACHINES = {32: "EM_386", 64: "EM_X86_64"}
+# Each target's machine, and the ELF class it comes in.
+MACHINES = {"EM_386": 32, "EM_X86_64": 64, "EM_ARM": 32, "EM_AARCH64": 64}
+# 32-bit ARM: the EABI version 5 and the hard-float calling convention, which
+# is the only one an armhf system's loader accepts.
+EF_ARM_EABIMASK = 0xFF000000
+EF_ARM_EABI_VER5 = 0x05000000
+EF_ARM_ABI_FLOAT_HARD = 0x400
 
 
-def check(path, bits, export, allowed):
+def check(path, machine, export, allowed):
     failures = []
 
     def expect(ok, what):
@@ -22,8 +29,12 @@ def check(path, bits, export, allowed):
 
     with open(path, "rb") as f:
         elf = ELFFile(f)
-        expect(elf.elfclass == bits, f"ELF class is {elf.elfclass}")
-        expect(elf["e_machine"] == MACHINES[bits], f"machine is {elf['e_machine']}")
+        expect(elf.elfclass == MACHINES[machine], f"ELF class is {elf.elfclass}")
+        expect(elf["e_machine"] == machine, f"machine is {elf['e_machine']}")
+        if machine == "EM_ARM":
+            flags = elf["e_flags"]
+            expect(flags & EF_ARM_EABIMASK == EF_ARM_EABI_VER5, f"flags {flags:#x}: not EABI 5")
+            expect(flags & EF_ARM_ABI_FLOAT_HARD, f"flags {flags:#x}: not hard float")
         expect(elf["e_type"] == "ET_DYN", f"type is {elf['e_type']}")
 
         dynsym = elf.get_section_by_name(".dynsym")
@@ -61,11 +72,11 @@ def check(path, bits, export, allowed):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("module")
-    parser.add_argument("--bits", type=int, choices=sorted(MACHINES), required=True)
+    parser.add_argument("--machine", choices=sorted(MACHINES), required=True)
     parser.add_argument("--export", default="GetInterface", help="the one export's name")
     parser.add_argument("--needs", nargs="*", default=[], help="the libraries it may need")
     args = parser.parse_args()
-    sys.exit(0 if check(args.module, args.bits, args.export, args.needs) else 1)
+    sys.exit(0 if check(args.module, args.machine, args.export, args.needs) else 1)
 
 
 if __name__ == "__main__":

@@ -463,6 +463,46 @@ TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
     impl_->destroy(filter);
 }
 
+// A host that offers its CPU's SIMD features gets the same pixels as one that
+// offers none, every byte of the output buffer, in every format and dimming.
+TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
+    const softfilter_simd_mask_t cpu = CpuSimdMask();
+    if (cpu == 0) GTEST_SKIP() << "this CPU has no SIMD feature the filter builds for";
+    struct Size {
+        unsigned width, height, threads;
+        size_t outSlack;
+    };
+    for (const LookCase &look : kLooks) {
+        // Full HD at 2x only: the other looks' rows are the same at any size.
+        std::vector<Size> sizes = {{1, 1, 1, 0}, {37, 5, 1, 3}, {203, 97, 4, 6}, {203, 449, 3, 1}};
+        if (look.scale == 2 && !look.vertical && !look.paired) sizes.push_back({1920, 1080, 4, 0});
+        for (const unsigned format : {kRgb565, kXrgb8888}) {
+            for (const int percent : {0, 25, 50, 75, 100}) {
+                for (const Size size : sizes) {
+                    SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + " at " +
+                                 std::to_string(percent) + ", " + std::to_string(size.width) +
+                                 " x " + std::to_string(size.height));
+                    const Model model{format, percent, look, size.width, size.height};
+                    const size_t px = PixelBytes(format);
+                    const size_t inStride = size.width * px;
+                    const size_t outStride = (model.OutWidth(size.width) + size.outSlack) * px;
+                    std::vector<unsigned char> in(size.height * inStride);
+                    FillSource(in.data(), in.size(), 0);
+                    std::vector<std::vector<unsigned char>> outs;
+                    for (const softfilter_simd_mask_t simd : {0u, cpu}) {
+                        SoftfilterInstance filter(module_, format, size.width, size.height,
+                                                  size.threads, SettingsFor(percent, look), simd);
+                        outs.emplace_back(model.OutHeight(size.height) * outStride, 0xA5);
+                        filter.Process(outs.back().data(), outStride, in.data(), size.width,
+                                       size.height, inStride);
+                    }
+                    ASSERT_TRUE(outs[0] == outs[1]) << "mask " << cpu << " draws other bytes";
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {

@@ -23,7 +23,9 @@ files=$(cd "$first" && LC_ALL=C ls build/dist/* \
     build/win32/scanline50.dll build/win32/retroarch/scanline50.dll \
     build/win64/scanline50.dll build/win64/retroarch/scanline50.dll \
     build/linux32/scanline50.so build/linux32/retroarch/scanline50.so \
-    build/linux64/scanline50.so build/linux64/retroarch/scanline50.so)
+    build/linux64/scanline50.so build/linux64/retroarch/scanline50.so \
+    build/linux-arm64/scanline50.so build/linux-arm64/retroarch/scanline50.so \
+    build/linux-armhf/scanline50.so build/linux-armhf/retroarch/scanline50.so)
 for file in $files; do
     cmp "$first/$file" "$second/$file" || status=1
 done

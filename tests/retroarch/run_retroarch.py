@@ -12,6 +12,13 @@ offered_cpus.so.
 
 RetroArch's own Scanline2x filter runs alongside, through the same capture
 path, so a fault of the harness shows there rather than as a fault of ours.
+
+For another architecture, RetroArch is Debian's own build of it unpacked in a
+folder of its own (debian_retroarch.sh), run under qemu-user with that folder
+as its only root (--emulator, --sysroot). There RetroArch reads the host's
+/proc/cpuinfo and so offers a filter no ARM feature; --offer-neon runs it in a
+view of the sysroot whose /proc/cpuinfo names NEON, as a NEON CPU's does, so
+that RetroArch offers it.
 """
 
 import argparse
@@ -31,7 +38,6 @@ WIDTH, HEIGHT = 203, 97
 FRAMES = 4
 RUN_TIMEOUT_SECONDS = 30
 
-SYSTEM_FILTERS = Path("/usr/lib/x86_64-linux-gnu/retroarch/filters/video")
 BRIGHTNESS_VALUES = (50, 75, 25, 0, 100)
 
 # What RetroArch 1.14 prints (with --verbose) that the checks rely on.
@@ -41,6 +47,7 @@ LOAD_FAILED = "[Video]: Failed to load filter."
 CREATE_REFUSED = "Failed to create softfilter state."
 NO_IMPLEMENTATION = "Could not find implementation."
 PIXEL_FORMAT = "[Environ]: SET_PIXEL_FORMAT: {}."
+CAPABILITIES = re.compile(r"\[INFO\] Capabilities:(.*)")
 
 
 # --- The picture the core draws -------------------------------------------
@@ -268,6 +275,13 @@ def check_case(case, tools, work, log_path):
         for key, value in os.environ.items()
         if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR")
     }
+    launch = []
+    if tools.emulator:
+        # Preloaded into RetroArch alone, not into the emulator that runs it.
+        launch = [str(tools.emulator), "-L", str(tools.sysroot),
+                  "-E", f"LD_PRELOAD={tools.offered_cpus}"]
+    else:
+        env["LD_PRELOAD"] = str(tools.offered_cpus)
     env.update(
         HOME=str(home),
         XDG_CONFIG_HOME=str(home),
@@ -275,13 +289,12 @@ def check_case(case, tools, work, log_path):
         # bus, libdbus would abort on RetroArch's cleanup of the failed call.
         DBUS_SESSION_BUS_ADDRESS=f"unix:path={work}/no-bus",
         DBUS_FATAL_WARNINGS="0",
-        LD_PRELOAD=str(tools.offered_cpus),
         SCANLINE50_OFFERED_CPUS=str(case.offered_cpus),
         SCANLINE50_PATTERN_MAX_SIZE="{}x{}".format(*case.max_size),
         SCANLINE50_PATTERN_SIZES=",".join("{}x{}".format(*size) for size in case.sizes),
     )
     command = [
-        "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), str(tools.retroarch),
+        "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), *launch, str(tools.retroarch),
         "--verbose", "-c", "retroarch.cfg",
         "-L", str(tools.cores[case.fmt]),
         f"--max-frames={FRAMES}",
@@ -301,17 +314,21 @@ def check_case(case, tools, work, log_path):
         raise Failure(f"RetroArch exited with status {status}")
 
     log_text = log_path.read_text(errors="replace")
-    findings = check_log(case, log_text)
+    findings = check_log(case, log_text, tools)
     frames = decode(tools.ffmpeg, recording, width, height)
     compare(case, frames, width)
     return f"{findings}; {len(frames)} frames of {width}x{height}, every pixel as modelled"
 
 
-def check_log(case, log_text):
+def check_log(case, log_text, tools):
     # Without its core RetroArch runs a dummy one, and still exits with 0.
     format_line = PIXEL_FORMAT.format(FORMATS[case.fmt]["logged"])
     if format_line not in log_text:
         raise Failure(f"no line {format_line!r}: the pattern core did not run")
+    if tools.offer_neon:
+        found = CAPABILITIES.search(log_text)
+        if not found or "NEON" not in found.group(1).split():
+            raise Failure("RetroArch does not report NEON among the CPU's capabilities")
     if case.expect_plug and case.expect_plug not in log_text:
         raise Failure(f"no line {case.expect_plug!r}")
     counts = [int(n) for n in THREADS_LINE.findall(log_text)]
@@ -536,25 +553,42 @@ def module_cases(module):
     return cases
 
 
-def harness_cases():
+def harness_cases(system_filters):
     """RetroArch's own Scanline2x through the same capture path, and a filter
     name no module has, which RetroArch refuses and then runs unfiltered."""
     scanline2x_plug = FOUND_PLUG.format(ident="Scanline2x", short_ident="scanline2x")
     cases = [
         Case(f"scanline2x_{fmt}", fmt, None, SCANLINE2X_LOOK,
-             existing_filt=SYSTEM_FILTERS / "Scanline2x.filt", expect_plug=scanline2x_plug)
+             existing_filt=system_filters / "Scanline2x.filt", expect_plug=scanline2x_plug)
         for fmt in FORMATS
     ]
     cases.append(
         Case("unknown_filter_name", "rgb565", "filter = no_such_filter\n", UNFILTERED_LOOK,
-             module=SYSTEM_FILTERS / "scanline2x.so", expect_plug=scanline2x_plug,
+             module=system_filters / "scanline2x.so", expect_plug=scanline2x_plug,
              refused=NO_IMPLEMENTATION))
     return cases
 
 
+def neon_view(sysroot, view):
+    """A root for the emulator that is `sysroot` (each top folder a link to
+    it) but for its /proc/cpuinfo, which names NEON among the CPU's
+    features, where RetroArch looks for it on 32-bit ARM Linux."""
+    for entry in sysroot.iterdir():
+        (view / entry.name).symlink_to(entry)
+    (view / "proc").mkdir()
+    (view / "proc/cpuinfo").write_text("processor\t: 0\nFeatures\t: vfp vfpv3 neon\n\n")
+    return view
+
+
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--retroarch", type=Path, default=shutil.which("retroarch"))
+    parser.add_argument("--retroarch", type=Path, help="default: the installed one, or the sysroot's")
+    parser.add_argument("--emulator", type=Path, help="qemu-user for RetroArch's architecture")
+    parser.add_argument("--sysroot", type=Path, help="the root RetroArch runs in under --emulator")
+    parser.add_argument("--offer-neon", action="store_true",
+                        help="under --emulator, a CPU that RetroArch sees as having NEON")
+    parser.add_argument("--multiarch", default="x86_64-linux-gnu",
+                        help="RetroArch's library folder, /usr/lib/MULTIARCH, for its own filters")
     parser.add_argument("--ffmpeg", type=Path, default=shutil.which("ffmpeg"))
     parser.add_argument("--core-rgb565", type=Path, required=True)
     parser.add_argument("--core-xrgb8888", type=Path, required=True)
@@ -565,23 +599,38 @@ def parse_args():
     args = parser.parse_args()
     args.cores = {"rgb565": args.core_rgb565.resolve(), "xrgb8888": args.core_xrgb8888.resolve()}
     args.offered_cpus = args.offered_cpus.resolve()
+    if (args.emulator is None) != (args.sysroot is None):
+        parser.error("--emulator and --sysroot go together")
+    if args.offer_neon and not args.emulator:
+        parser.error("--offer-neon needs --emulator")
+    if args.sysroot:
+        args.sysroot = args.sysroot.resolve()
+    root = args.sysroot or Path("/")
+    if args.retroarch is None:
+        args.retroarch = root / "usr/bin/retroarch" if args.sysroot else shutil.which("retroarch")
+    # A path inside the sysroot as the host sees it: symbolic links to it must
+    # resolve there, as the emulator reroutes only the paths a program opens.
+    args.system_filters = root / "usr/lib" / args.multiarch / "retroarch/filters/video"
     return args
 
 
 def main():
     args = parse_args()
     for tool in ("retroarch", "ffmpeg"):
-        if getattr(args, tool) is None:
+        if getattr(args, tool) is None or not Path(getattr(args, tool)).exists():
             sys.exit(f"run_retroarch.py: {tool} is not installed")
-    cases = harness_cases()
+    cases = harness_cases(args.system_filters)
     if args.module:
         cases += module_cases(args.module.resolve())
     if args.only:
         cases = [case for case in cases if args.only in case.name]
     shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-        results = list(pool.map(lambda case: run_case(case, args, args.log_dir), cases))
+    with tempfile.TemporaryDirectory(prefix="scanline50-retroarch-root-") as view:
+        if args.offer_neon:
+            args.sysroot = neon_view(args.sysroot, Path(view))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+            results = list(pool.map(lambda case: run_case(case, args, args.log_dir), cases))
 
     passed = failed = 0
     for case, (ok, message) in zip(cases, results):

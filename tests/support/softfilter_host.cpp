@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__arm__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 namespace {
 
 [[noreturn]] void Fail(const char *what, const std::string &detail) {
@@ -65,6 +70,16 @@ int GetString(void *userdata, const char *key, char **output, const char *defaul
 const softfilter_config kSoftfilterConfig = {GetFloat,    GetInt,    GetHex, GetFloatArray,
                                              GetIntArray, GetString, free};
 
+softfilter_simd_mask_t CpuSimdMask() {
+#if defined(__aarch64__)
+    return SOFTFILTER_SIMD_NEON; // every 64-bit ARM CPU
+#elif defined(__arm__) && defined(__linux__)
+    return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0 ? SOFTFILTER_SIMD_NEON : 0;
+#else
+    return 0;
+#endif
+}
+
 SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), impl_(nullptr) {
     if (!library_.loaded()) Fail("cannot load", path);
     const auto get = reinterpret_cast<softfilter_get_implementation_t>(
@@ -77,9 +92,9 @@ SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), im
 
 SoftfilterInstance::SoftfilterInstance(const SoftfilterModule &module, unsigned format,
                                        unsigned maxWidth, unsigned maxHeight, unsigned threads,
-                                       SoftfilterSettings settings)
+                                       SoftfilterSettings settings, softfilter_simd_mask_t simd)
     : impl_(module.impl()) {
-    data_ = impl_.create(&kSoftfilterConfig, format, format, maxWidth, maxHeight, threads, 0,
+    data_ = impl_.create(&kSoftfilterConfig, format, format, maxWidth, maxHeight, threads, simd,
                          &settings);
     if (data_ == nullptr) Fail("create refused", impl_.short_ident);
     packets_.resize(impl_.query_num_threads(data_));

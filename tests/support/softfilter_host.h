@@ -27,6 +27,10 @@ struct SoftfilterSettings {
 // SoftfilterSettings.
 extern const softfilter_config kSoftfilterConfig;
 
+// The SIMD features of the CPU this runs on that the filter may build for,
+// as RetroArch detects them at run time: a host offers only what it has.
+softfilter_simd_mask_t CpuSimdMask();
+
 class SoftfilterModule {
   public:
     // Exits the program with a message if `path` holds no filter.
@@ -40,9 +44,11 @@ class SoftfilterModule {
 
 class SoftfilterInstance {
   public:
-    // Exits the program with a message if create refuses.
+    // Exits the program with a message if create refuses.  `simd` is the
+    // mask offered to create.
     SoftfilterInstance(const SoftfilterModule &module, unsigned format, unsigned maxWidth,
-                       unsigned maxHeight, unsigned threads, SoftfilterSettings settings);
+                       unsigned maxHeight, unsigned threads, SoftfilterSettings settings,
+                       softfilter_simd_mask_t simd = CpuSimdMask());
     ~SoftfilterInstance();
     SoftfilterInstance(const SoftfilterInstance &) = delete;
     SoftfilterInstance &operator=(const SoftfilterInstance &) = delete;
