@@ -517,11 +517,14 @@ def module_cases(module):
                      expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5),
                      max_size=TALL_MAX_SIZE if tall else (WIDTH, HEIGHT),
                      sizes=((250, 500), (203, 449), (204, 448)) if tall else OVER_SIZES))
+    # At 4x a smaller maximum is enough for several bands: 512 x 512 makes
+    # RetroArch's buffer 2048 x 2048 (1024 x 1024 at 4x, 4096 x 4096, is
+    # more than 32-bit RetroArch records under qemu).
     for settings in ({"scale": 4, "tall_frames": "paired"}, {"scale": 4}):
         cases.append(
             Case(f"large_{settings_name(settings)}_7cpus", "xrgb8888",
                  filt_text(75, **settings), look_of(75, settings), offered_cpus=7,
-                 max_size=(1024, 1024), module=module, expect_plug=SCANLINE50_PLUG,
+                 max_size=(512, 512), module=module, expect_plug=SCANLINE50_PLUG,
                  allowed_threads=threads_for(7)))
     # Blanks around the words are allowed.
     cases.append(
