@@ -6,6 +6,31 @@
 # Builds them and makes the release packages and SHA256SUMS in build/dist/:
 #                          ./build.sh dist
 set -eu
+
+usage() {
+    echo "usage: ./build.sh                             build the modules and the RetroArch filters, draw the test frame"
+    echo "       ./build.sh dist                        build them and make the release packages in build/dist/"
+    echo "       ./build.sh bench [FLAG]                run the benchmark, with Google Benchmark's flags"
+    echo "       ./build.sh bench-preview [--rounds N]  time the preview tool beside ffmpeg and ImageMagick"
+}
+# refuse WORD: stops on a word this script does not take.
+refuse() {
+    echo "build.sh: unknown word '$1'" >&2
+    usage >&2
+    exit 2
+}
+if [ $# -gt 0 ]; then
+    case "$1" in
+    bench | bench-preview) ;;
+    dist) [ $# -eq 1 ] || refuse "$2" ;;
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    *) refuse "$1" ;;
+    esac
+fi
+
 cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
 ensure_packages $BUILD_PACKAGES

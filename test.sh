@@ -99,7 +99,7 @@ for suite in $SUITES; do
 done
 
 echo "==> format"
-if ! git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
+if ! scripts/check-format.sh; then
     broken="$broken format"
 fi
 

@@ -57,9 +57,10 @@ function(scanline50_add_module target)
         target_link_options(${target} PRIVATE
             LINKER:--version-script=${arg_VERSION_SCRIPT}
             LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
-        # Sanitised builds leave the runtime to the test program that loads it.
+        # Sanitised builds leave the runtime to the test program that loads it,
+        # and keep their symbols for the sanitizers' reports.
         if(NOT SCANLINE50_SANITIZE)
-            target_link_options(${target} PRIVATE LINKER:-z,defs)
+            target_link_options(${target} PRIVATE LINKER:-z,defs -s)
             if(arg_C_RUNTIME)
                 target_link_options(${target} PRIVATE -static-libgcc)
             else()

@@ -11,10 +11,13 @@ elseif(STORES STREQUAL a64)
     set(pattern "\tst2\t\\{v[0-9]+\\.(8h|4s), v[0-9]+\\.(8h|4s)\\}")
 elseif(STORES STREQUAL neon)
     set(pattern "\tvst2\\.(16|32)\t\\{d[0-9]+-d[0-9]+\\}")
+    # The module is Thumb-2 and stripped: no mapping symbols are left to tell
+    # the disassembler which instruction set its code is in.
+    set(options -M force-thumb)
 else()
     message(FATAL_ERROR "STORES is sse2, a64 or neon, not \"${STORES}\"")
 endif()
-execute_process(COMMAND ${OBJDUMP} -d ${MODULE}
+execute_process(COMMAND ${OBJDUMP} -d ${options} ${MODULE}
     RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} failed on ${MODULE}: ${errors}")

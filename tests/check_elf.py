@@ -2,8 +2,8 @@
 """Checks a built Linux module with a real ELF parser: its class, machine and
 (on 32-bit ARM) float ABI,
 its only export, that it needs no other library than those allowed (none,
-or the C library), and that it keeps its stack and relocated data out of
-reach of writes and execution."""
+or the C library), that it keeps its stack and relocated data out of reach
+of writes and execution, and that it is stripped."""
 
 import argparse
 import sys
@@ -54,6 +54,11 @@ def check(path, machine, export, allowed):
         expect("DT_BIND_NOW" in tags or any(
             t.entry.d_tag == "DT_FLAGS" and t.entry.d_val & 0x8 for t in dynamic.iter_tags()),
             "not linked with -z now")
+
+        # Stripped: no names beyond the dynamic ones, no debugging sections.
+        kept = [s.name for s in elf.iter_sections()
+                if s.name in (".symtab", ".strtab") or s.name.startswith(".debug")]
+        expect(not kept, f"not stripped: has {kept}")
 
         segments = {s["p_type"]: s for s in elf.iter_segments()}
         stack = segments.get("PT_GNU_STACK")

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """Unpacks one release package, with Python's own zip and tar readers, and
 checks that it holds exactly the files it should: each one byte for byte the
-file in the source tree or the module the build made and tested, every entry
-owned by root and stamped with one and the same time.
+file in the source tree or the module the build made and tested, a Linux
+module stripped, every entry owned by root and stamped with one and the same
+time.
 
     check_package.py PACKAGE --source DIR (--module FILE | --retroarch-module FILE)
 """
 import argparse
+import io
 import pathlib
 import struct
 import sys
 import tarfile
 import zipfile
+
+from elftools.elf.elffile import ELFFile
 
 
 class Entry:
@@ -54,6 +58,14 @@ def read_tar(path):
                 yield Entry(info.name, data, (info.uid, info.gid), info.mtime)
             else:
                 yield Entry(info.name, b"not a plain file", None, info.mtime)
+
+
+def unstripped(data):
+    """What a Linux module keeps that stripping removes: the symbol table and
+    debugging sections."""
+    elf = ELFFile(io.BytesIO(data))
+    return [s.name for s in elf.iter_sections()
+            if s.name in (".symtab", ".strtab") or s.name.startswith(".debug")]
 
 
 def expected_files(args):
@@ -113,6 +125,9 @@ def main():
             problems.append(f"{entry.name}: a file, not a folder")
         elif want is not None and entry.data != want.read_bytes():
             problems.append(f"{entry.name}: differs from {want}")
+        kept = unstripped(entry.data) if entry.name.endswith(".so") and entry.data else []
+        if kept:
+            problems.append(f"{entry.name}: not stripped: has {kept}")
         if entry.owner != (0, 0):
             problems.append(f"{entry.name}: owned by {entry.owner}, not root")
 

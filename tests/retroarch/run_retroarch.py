@@ -258,6 +258,9 @@ def check_case(case, tools, work, log_path):
         filt_path = filters / f"{case.name}.filt"
         filt_path.write_text(case.filt)
 
+    # LD_PRELOAD splits on spaces and colons, which the build folder's path
+    # may hold: the preload goes by a link in RetroArch's working folder.
+    os.symlink(tools.offered_cpus, work / tools.offered_cpus.name)
     home = work / "home"
     home.mkdir()
     (work / "retroarch.cfg").write_text(retroarch_config(case, filt_path))
@@ -276,12 +279,12 @@ def check_case(case, tools, work, log_path):
         if key not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR")
     }
     launch = []
+    preload = f"./{tools.offered_cpus.name}"
     if tools.emulator:
         # Preloaded into RetroArch alone, not into the emulator that runs it.
-        launch = [str(tools.emulator), "-L", str(tools.sysroot),
-                  "-E", f"LD_PRELOAD={tools.offered_cpus}"]
+        launch = [str(tools.emulator), "-L", str(tools.sysroot), "-E", f"LD_PRELOAD={preload}"]
     else:
-        env["LD_PRELOAD"] = str(tools.offered_cpus)
+        env["LD_PRELOAD"] = preload
     env.update(
         HOME=str(home),
         XDG_CONFIG_HOME=str(home),
