@@ -22,5 +22,14 @@ struct Contestant {
 std::map<std::string, double> MedianSeconds(benchmark::State &state,
                                             const std::vector<Contestant> &contestants);
 
+// The same, but each contestant first runs alone for `warmSeconds` in each
+// round, and its time is the mean of the next three runs: for contestants
+// that use different numbers of threads, whose clocks and caches the last
+// contestant leaves in another state than a host drawing frame after frame
+// with the same threads would find them.
+std::map<std::string, double> SteadySeconds(benchmark::State &state,
+                                            const std::vector<Contestant> &contestants,
+                                            double warmSeconds);
+
 // Rounds for about 1 GB of output per contestant, whatever the frame size.
 benchmark::IterationCount RoundsFor(size_t outputBytes);

@@ -2,15 +2,19 @@
 // both formats on one thread and on as many as this process may use, beside
 // the 16-bit module's Blit per output byte, memset of the same output bytes
 // and, where Debian's RetroArch is installed, its own Scanline2x filter; and
-// the measurement behind the thread rule (retroarch/bands.h): the same frames
-// in 1, 2, 4 and 8 bands.
+// the sweep behind the thread rule (retroarch/bands.h): the same frames in
+// every band count, with cached and with streamed stores.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
+#include "band_probe.h"
+#include "bands.h"
 #include "fill16.h"
+#include "fill32.h"
 #include "filter_module.h"
 #include "pixel_buffer.h"
 #include "register.h"
@@ -149,8 +153,22 @@ void RegisterRatios(Size size) {
         ->Unit(benchmark::kMillisecond);
 }
 
-// The same frame in 1, 2, 4 and 8 bands on RetroArch-style workers: the
-// module is made for a far larger frame, so its rule grants every band asked.
+// The band counts the sweep times: every count up to the threads offered,
+// and at least 1, 2, 3, 4, 6, 8, 12 and 16.
+std::vector<unsigned> SweptBands() {
+    std::vector<unsigned> counts;
+    for (unsigned n = 1; n <= std::max(Threads(), 16u); ++n) {
+        if (n <= Threads() || n == 6 || n == 8 || n == 12 || n == 16) counts.push_back(n);
+    }
+    return counts;
+}
+
+// The sweep behind the thread rule (retroarch/bands.h): the same frame in
+// every band count, with cached ("c") and streamed ("s") stores, on
+// RetroArch-style workers, beside the module as its rule draws this frame
+// size on the threads offered ("rule") and on one thread ("one").  Each
+// count's time is given against the fastest of them; "rule/best" must stay
+// within noise of 1, and "rule/one" at or below it.
 void RegisterBands(Size size, unsigned format) {
     const std::string name =
         "Bands/" + size.name() + (format == SOFTFILTER_FMT_RGB565 ? "/565" : "/8888");
@@ -160,17 +178,82 @@ void RegisterBands(Size size, unsigned format) {
             Frame frame(size);
             std::vector<std::unique_ptr<SoftfilterInstance>> filters;
             std::vector<Contestant> contestants;
-            for (const unsigned bands : {1u, 2u, 4u, 8u}) {
-                filters.push_back(std::make_unique<SoftfilterInstance>(Scanline50(), format, 8192,
-                                                                       8192, bands, kSettings));
-                contestants.push_back(
-                    Draw("b" + std::to_string(bands), frame, *filters.back(), format));
+            const auto add = [&](const std::string &contestant, auto &&...instance) {
+                filters.push_back(std::make_unique<SoftfilterInstance>(instance...));
+                contestants.push_back(Draw(contestant, frame, *filters.back(), format));
+            };
+            for (const unsigned bands : SweptBands()) {
+                for (const bool streams : {false, true})
+                    add((streams ? "s" : "c") + std::to_string(bands), BandProbe(streams), format,
+                        size.width, size.height, bands, kSettings);
             }
-            auto m = MedianSeconds(state, contestants);
-            state.counters["b1_us"] = m["b1"] * 1e6;
-            state.counters["b2/b1"] = m["b2"] / m["b1"];
-            state.counters["b4/b1"] = m["b4"] / m["b1"];
-            state.counters["b8/b1"] = m["b8"] / m["b1"];
+            // The probe draws with the baseline rows, so the module does here too.
+            add("rule", Scanline50(), format, size.width, size.height, Threads(), kSettings, 0u);
+            add("one", Scanline50(), format, size.width, size.height, 1u, kSettings, 0u);
+            auto m = SteadySeconds(state, contestants, 0.01);
+            std::string best = "c1";
+            for (const auto &[contestant, seconds] : m) {
+                if (contestant != "rule" && contestant != "one" && seconds < m[best])
+                    best = contestant;
+            }
+            state.counters["threads"] = Threads();
+            state.counters["best_us"] = m[best] * 1e6;
+            state.counters["best_bands"] = std::stoi(best.substr(1));
+            state.counters["best_streams"] = best[0] == 's';
+            const unsigned ruleBands = filters[filters.size() - 2]->packets();
+            const size_t rowBytes = 2 * size_t(size.width) * PixelBytes(format);
+            state.counters["rule_bands"] = ruleBands;
+            state.counters["rule_streams"] =
+                BandsStream(2 * uint64_t(size.height) * rowBytes, ruleBands, rowBytes, rowBytes);
+            state.counters["rule/best"] = m["rule"] / m[best];
+            state.counters["rule/one"] = m["rule"] / m["one"];
+            for (const auto &[contestant, seconds] : m) {
+                if (contestant != "rule" && contestant != "one")
+                    state.counters[contestant] = seconds / m[best];
+            }
+        })
+        ->Iterations(15)
+        ->Unit(benchmark::kMillisecond);
+}
+
+// One thread, as the drawer for a host that offers no SIMD feature draws
+// ("baseline") and as the AVX2 drawer does, beside the store limits of
+// 16-byte and 32-byte stores over the same output rows and memset.  Only
+// where the CPU has AVX2.
+void RegisterAvx2(Size size, unsigned format) {
+    const std::string name =
+        "Avx2/" + size.name() + (format == SOFTFILTER_FMT_RGB565 ? "/565" : "/8888");
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [=](benchmark::State &state) {
+            Frame frame(size);
+            const auto make = [&](softfilter_simd_mask_t simd) {
+                return std::make_unique<SoftfilterInstance>(Scanline50(), format, size.width,
+                                                            size.height, 1, kSettings, simd);
+            };
+            const auto baseline = make(0), avx2 = make(SOFTFILTER_SIMD_AVX2);
+            const size_t rowBytes = 2 * size_t(size.width) * PixelBytes(format);
+            const size_t rows = 2 * size_t(size.height);
+            unsigned char *dst = frame.dst.get();
+            auto m = MedianSeconds(state, {Draw("baseline", frame, *baseline, format),
+                                           Draw("avx2", frame, *avx2, format),
+                                           {"fill16",
+                                            [=] {
+                                                Fill16(dst, rowBytes, rowBytes, rows);
+                                                benchmark::ClobberMemory();
+                                            }},
+                                           {"fill32",
+                                            [=] {
+                                                Fill32(dst, rowBytes, rowBytes, rows);
+                                                benchmark::ClobberMemory();
+                                            }},
+                                           MemsetOf("memset", frame, frame.outBytes(format))});
+            state.counters["baseline_us"] = m["baseline"] * 1e6;
+            state.counters["baseline/avx2"] = m["baseline"] / m["avx2"];
+            state.counters["baseline/fill16"] = m["baseline"] / m["fill16"];
+            state.counters["avx2/fill32"] = m["avx2"] / m["fill32"];
+            state.counters["fill16/fill32"] = m["fill16"] / m["fill32"];
+            state.counters["avx2/memset"] = m["avx2"] / m["memset"];
         })
         ->Iterations(RoundsFor(4 * size_t(size.width) * size.height * PixelBytes(format)))
         ->Unit(benchmark::kMillisecond);
@@ -186,5 +269,11 @@ void RegisterSoftfilterBenchmarks() {
     for (const Size size : kSizes) {
         RegisterBands(size, SOFTFILTER_FMT_RGB565);
         RegisterBands(size, SOFTFILTER_FMT_XRGB8888);
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        for (const Size size : kSizes) {
+            RegisterAvx2(size, SOFTFILTER_FMT_RGB565);
+            RegisterAvx2(size, SOFTFILTER_FMT_XRGB8888);
+        }
     }
 }

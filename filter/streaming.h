@@ -14,10 +14,11 @@
 constexpr uint64_t kStreamBytes = uint64_t(1280) * 720 * 16;
 
 // Whether a frame of `frameBytes` of output, in rows `rowBytes` long and
-// `rowStep` apart, streams.  Overlapping rows stay cached, where the later
-// row's stores plainly win.
-inline bool StreamsPastCaches(uint64_t frameBytes, size_t rowBytes, size_t rowStep) {
-    return frameBytes >= kStreamBytes && rowStep >= rowBytes;
+// `rowStep` apart, streams: from `streamBytes` on.  Overlapping rows stay
+// cached, where the later row's stores plainly win.
+inline bool StreamsPastCaches(uint64_t frameBytes, size_t rowBytes, size_t rowStep,
+                              uint64_t streamBytes = kStreamBytes) {
+    return frameBytes >= streamBytes && rowStep >= rowBytes;
 }
 
 #ifdef HAS_SSE2_ROWS

@@ -1,27 +1,37 @@
 // How a frame is shared out between RetroArch's worker threads: in bands of
 // whole source lines, one band a work packet, so that no two packets write
-// the same output byte.
+// the same output byte; and when a frame in bands streams its stores.  Fitted
+// to the benchmark's band sweep (`Bands/`, docs/speed.md): every band count
+// from 1 to 16, cached and streamed, at every frame size from 256 x 224 to
+// 3840 x 2160, on RetroArch-style workers with 15 threads offered.
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
-// The most bands a frame is cut into.  Measured with the benchmark's
-// RetroArch-style workers: from 1920 x 1080 up, 8 bands take 0.26-0.36 of one
-// thread's time and 4 bands 0.29-0.44; past 8 the memory bus, not the
-// threads, sets the pace.
-constexpr unsigned kMaxBands = 8;
+#include "streaming.h"
 
-// Output bytes a band must have before another thread pays for waking it.
-// Measured: a 640 x 480 XRGB8888 frame (4.9 MB of output) in 2 bands took
-// from 0.79 to 1.14 times one thread's time, run to run, and 640 x 480
-// RGB565 in 2 bands from 0.90 to 1.45; 1280 x 720 RGB565 (7.4 MB) in 2 bands
-// took 0.46, and every larger frame, in bands of 3 MB and up, at most 0.6.
-constexpr size_t kMinBandBytes = size_t(3) << 20;
+// The most bands a frame is cut into: the most the sweep measured.  From
+// 1280 x 720 XRGB8888 up the fastest counts were 10 to 16; at 8, the old
+// limit, frames took 1.1-1.5 times as long.
+constexpr unsigned kMaxBands = 16;
+
+// Output bytes below which a frame stays on one thread.  Up to 640 x 480
+// RGB565 (2.5 MB) any split cost 1.3 times one band's time or more; at
+// 640 x 480 XRGB8888 (4.9 MB) one band took 1.0-1.5 times the best split's
+// time (5 to 8 bands), run to run.
+constexpr size_t kMinSplitBytes = size_t(4) << 20;
+
+// Output bytes each band of a split frame gets at least: 7 bands at 640 x 480
+// XRGB8888, 11 at 1280 x 720 RGB565 (where 5 to 16 bands tied), and every
+// thread offered from 1280 x 720 XRGB8888 up, where 10 to 16 were fastest.
+constexpr size_t kMinBandBytes = size_t(640) << 10;
 
 // The number of bands for frames of at most `outputBytes` of output, when
 // RetroArch offers `threads`: 1 to min(threads, kMaxBands).  Decided once, at
 // create, as RetroArch asks only then.
 inline unsigned BandCount(unsigned threads, size_t outputBytes) {
+    if (outputBytes < kMinSplitBytes) return 1;
     size_t bands = outputBytes / kMinBandBytes;
     if (bands > threads) bands = threads;
     if (bands > kMaxBands) bands = kMaxBands;
@@ -32,4 +42,19 @@ inline unsigned BandCount(unsigned threads, size_t outputBytes) {
 // lines; band b covers lines BandStart(b) up to BandStart(b + 1).
 inline unsigned BandStart(unsigned band, unsigned bands, unsigned height) {
     return unsigned(size_t(height) * band / bands);
+}
+
+// Each band's core keeps part of a frame in its own caches, so a frame in
+// more bands streams later: on one band from kStreamBytes, as Blit does, and
+// 2.5 MiB later for each further band.  In 4 bands 1920 x 1080 XRGB8888
+// (33 MB) drew faster streamed; in 12 to 16 bands it, and 2048 x 1152
+// XRGB8888 (38 MB), drew faster cached or tied, and 2560 x 1440 XRGB8888
+// (59 MB) and up faster streamed.
+constexpr uint64_t kStreamBytesPerBand = uint64_t(5) << 19;
+
+// Whether a frame of `frameBytes` of output in `bands` bands, its rows
+// `rowBytes` long and `rowStep` apart, streams.
+inline bool BandsStream(uint64_t frameBytes, unsigned bands, size_t rowBytes, size_t rowStep) {
+    return StreamsPastCaches(frameBytes, rowBytes, rowStep,
+                             kStreamBytes + (bands - 1) * kStreamBytesPerBand);
 }

@@ -12,12 +12,18 @@ struct FeatureDrawers {
     BandDrawer rgb565, xrgb8888;
 };
 
+#ifdef SCANLINE50_AVX2_DRAWERS
+extern const FeatureDrawers kAvx2Drawers; // band_drawing_avx2.cpp
+#endif
 #ifdef SCANLINE50_NEON_DRAWERS
 extern const FeatureDrawers kNeonDrawers; // band_drawing_neon.cpp
 #endif
 
 // The sets this build has, best first, ending in nullptr.
 inline const FeatureDrawers *const kFeatureDrawers[] = {
+#ifdef SCANLINE50_AVX2_DRAWERS
+    &kAvx2Drawers,
+#endif
 #ifdef SCANLINE50_NEON_DRAWERS
     &kNeonDrawers,
 #endif

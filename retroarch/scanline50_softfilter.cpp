@@ -120,7 +120,7 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
     const Geometry g = GeometryOf(filter, width, height);
     const size_t rowBytes = size_t(g.outWidth) * filter.pixelBytes;
     const bool streams =
-        StreamsPastCaches(uint64_t(g.outHeight) * rowBytes, rowBytes, outputStride);
+        BandsStream(uint64_t(g.outHeight) * rowBytes, filter.bands, rowBytes, outputStride);
     const int rowsPerLine = g.pattern.rowsPerLine;
     for (unsigned i = 0; i < filter.bands; ++i) {
         const unsigned first = BandStart(i, filter.bands, g.lines);

@@ -26,7 +26,8 @@ extern "C" {
 /* Bits of the CPU's SIMD features, as RetroArch detects them at run time and
  * offers them to softfilter_get_implementation and create. */
 typedef unsigned softfilter_simd_mask_t;
-#define SOFTFILTER_SIMD_NEON (1u << 5) /* ARM's Advanced SIMD */
+#define SOFTFILTER_SIMD_NEON (1u << 5)  /* ARM's Advanced SIMD */
+#define SOFTFILTER_SIMD_AVX2 (1u << 12) /* x86's AVX2 */
 
 /*
  * The .filt file's settings, offered to create().  A key is looked up as

@@ -347,6 +347,8 @@ std::vector<FrameCase> FrameCases() {
         // Large enough for several bands.
         cases.push_back({d, format, 75, 4, 1920, 1080, 0, 0});
         cases.push_back({d, format, 50, 8, 2047, 1153, 4, 2});
+        // More threads than the most bands a frame is cut into.
+        cases.push_back({d, format, 25, 32, 1920, 1080, 1, 3});
         // Every look at every brightness; then odd sizes, a tall frame of
         // odd height (paired at full size, not at a third), thread counts
         // from 1 to 16, and frames large enough to stream.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #if defined(__arm__) && defined(__linux__)
 #include <asm/hwcap.h>
@@ -71,7 +72,9 @@ const softfilter_config kSoftfilterConfig = {GetFloat,    GetInt,    GetHex, Get
                                              GetIntArray, GetString, free};
 
 softfilter_simd_mask_t CpuSimdMask() {
-#if defined(__aarch64__)
+#if defined(__i386__) || defined(__x86_64__)
+    return __builtin_cpu_supports("avx2") ? SOFTFILTER_SIMD_AVX2 : 0;
+#elif defined(__aarch64__)
     return SOFTFILTER_SIMD_NEON; // every 64-bit ARM CPU
 #elif defined(__arm__) && defined(__linux__)
     return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0 ? SOFTFILTER_SIMD_NEON : 0;
@@ -93,7 +96,13 @@ SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), im
 SoftfilterInstance::SoftfilterInstance(const SoftfilterModule &module, unsigned format,
                                        unsigned maxWidth, unsigned maxHeight, unsigned threads,
                                        SoftfilterSettings settings, softfilter_simd_mask_t simd)
-    : impl_(module.impl()) {
+    : SoftfilterInstance(module.impl(), format, maxWidth, maxHeight, threads, std::move(settings),
+                         simd) {}
+
+SoftfilterInstance::SoftfilterInstance(const softfilter_implementation &impl, unsigned format,
+                                       unsigned maxWidth, unsigned maxHeight, unsigned threads,
+                                       SoftfilterSettings settings, softfilter_simd_mask_t simd)
+    : impl_(impl) {
     data_ = impl_.create(&kSoftfilterConfig, format, format, maxWidth, maxHeight, threads, simd,
                          &settings);
     if (data_ == nullptr) Fail("create refused", impl_.short_ident);

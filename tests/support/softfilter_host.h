@@ -49,6 +49,10 @@ class SoftfilterInstance {
     SoftfilterInstance(const SoftfilterModule &module, unsigned format, unsigned maxWidth,
                        unsigned maxHeight, unsigned threads, SoftfilterSettings settings,
                        softfilter_simd_mask_t simd = CpuSimdMask());
+    // A filter linked in rather than loaded.
+    SoftfilterInstance(const softfilter_implementation &impl, unsigned format, unsigned maxWidth,
+                       unsigned maxHeight, unsigned threads, SoftfilterSettings settings,
+                       softfilter_simd_mask_t simd = CpuSimdMask());
     ~SoftfilterInstance();
     SoftfilterInstance(const SoftfilterInstance &) = delete;
     SoftfilterInstance &operator=(const SoftfilterInstance &) = delete;
