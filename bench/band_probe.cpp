@@ -46,13 +46,16 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
     Probe &probe = *static_cast<Probe *>(data);
     for (unsigned i = 0; i < probe.bands; ++i) {
         const unsigned first = BandStart(i, probe.bands, height);
+        const int lines = int(BandStart(i + 1, probe.bands, height) - first);
         probe.band[i] = {static_cast<const unsigned char *>(input) + first * inputStride,
                          static_cast<unsigned char *>(output) + 2 * first * outputStride,
                          inputStride,
                          outputStride,
                          width,
-                         BandStart(i + 1, probe.bands, height) - first,
-                         Dimming::Half,
+                         2 * int(first),
+                         2 * lines,
+                         RowPattern{2, 2, 1},
+                         Look{Dimming::Half, 2, false},
                          kStreams};
         packets[i] = {Work, &probe.band[i]};
     }

@@ -9,6 +9,7 @@ int main(int argc, char **argv) {
     RegisterBlitBenchmarks();
     RegisterRows32Benchmarks();
     RegisterSoftfilterBenchmarks();
+    RegisterBlockRowsBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -4,3 +4,4 @@
 void RegisterBlitBenchmarks();
 void RegisterRows32Benchmarks();
 void RegisterSoftfilterBenchmarks();
+void RegisterBlockRowsBenchmarks();

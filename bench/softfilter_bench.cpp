@@ -24,7 +24,7 @@
 
 namespace {
 
-const SoftfilterSettings kSettings{true, 50, {}};
+const SoftfilterSettings kSettings{{{"brightness", "50"}}, {}};
 
 const SoftfilterModule &Scanline50() {
     static const SoftfilterModule module(SCANLINE50_SOFTFILTER_PATH);

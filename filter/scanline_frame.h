@@ -4,22 +4,43 @@
 
 #include <stddef.h>
 
-// Draws `height` source lines of `width` pixels as 2 * height rows: for each
-// line, `dimmed` draws the first row of the pair and `full` the second.  Line
-// k starts k * srcPitch pixels after `src` (negative for a bottom-up frame);
-// row r starts r * rowStep bytes after `dst`.  Rows are drawn top to bottom,
-// so where rows overlap the later one wins.  Each row function is called as
-// row(src, dst, width) once per row, so a rule it reads is read afresh for
-// every row.
+// Which source line each output row shows and which rows are dimmed: output
+// row y, counted from the frame's top, shows source line y / rowsPerLine and
+// is dimmed when y % period < dimmedRows.
+struct RowPattern {
+    int rowsPerLine, period, dimmedRows;
+};
+
+// Draws `rows` output rows from `firstRow` on by `pattern`: `dimmed` draws
+// the dimmed ones and `full` the others.  `src` is the line row `firstRow`
+// shows, `dst` that row; line k after it starts k * srcPitch pixels after
+// `src` (negative for a bottom-up frame), row r after it r * rowStep bytes
+// after `dst`.  Rows are drawn top to bottom, so where rows overlap the later
+// one wins.  Each row function is called as row(src, dst, width) once per
+// row, so a rule it reads is read afresh for every row.
+template <class Pixel, class DimmedRow, class FullRow>
+inline void DrawRows(const Pixel *src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, int width,
+                     int firstRow, int rows, RowPattern pattern, DimmedRow dimmed, FullRow full) {
+    unsigned char *row = reinterpret_cast<unsigned char *>(dst);
+    int phase = firstRow % pattern.period, repeat = firstRow % pattern.rowsPerLine;
+    for (int r = 0; r < rows; ++r) {
+        if (phase < pattern.dimmedRows)
+            dimmed(src, reinterpret_cast<Pixel *>(row), width);
+        else
+            full(src, reinterpret_cast<Pixel *>(row), width);
+        row += rowStep;
+        if (++phase == pattern.period) phase = 0;
+        if (++repeat == pattern.rowsPerLine) {
+            repeat = 0;
+            src += srcPitch;
+        }
+    }
+}
+
+// The 2x look: `height` source lines as 2 * height rows, `dimmed` drawing
+// the first row of each pair and `full` the second.
 template <class Pixel, class DimmedRow, class FullRow>
 inline void DrawScanlines(const Pixel *src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep,
                           int width, int height, DimmedRow dimmed, FullRow full) {
-    unsigned char *row = reinterpret_cast<unsigned char *>(dst);
-    for (int line = 0; line < height; ++line) {
-        dimmed(src, reinterpret_cast<Pixel *>(row), width);
-        row += rowStep;
-        full(src, reinterpret_cast<Pixel *>(row), width);
-        row += rowStep;
-        src += srcPitch;
-    }
+    DrawRows(src, srcPitch, dst, rowStep, width, 0, 2 * height, RowPattern{2, 2, 1}, dimmed, full);
 }

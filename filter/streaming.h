@@ -23,7 +23,34 @@ inline bool StreamsPastCaches(uint64_t frameBytes, size_t rowBytes, size_t rowSt
 
 #ifdef HAS_SSE2_ROWS
 #include <emmintrin.h>
+#include <string.h>
 
 // Orders the streamed stores before anything the caller does next.
 inline void FinishStreaming() { _mm_sfence(); }
+
+// Any row that draws N output pixels a source pixel, streamed: drawn a piece
+// at a time into a buffer that stays in the L1 cache, each piece streamed
+// out from its first 16-byte boundary to its last, with cached stores before
+// and after.  A piece of 256 source pixels is a whole number of 16-byte
+// stores, so every piece starts as 16-byte aligned as the row does.  A
+// template, as the rows are: see retroarch/band_drawing.h.
+template <int N, class Pixel, class Row>
+inline void StreamThrough(const Pixel *src, Pixel *dst, int width, Row row) {
+    constexpr int kPiece = 256;
+    alignas(16) Pixel piece[size_t(N) * kPiece];
+    const size_t lead = ((0u - reinterpret_cast<uintptr_t>(dst)) & 15u);
+    for (int x = 0; x < width; x += kPiece) {
+        const int n = width - x < kPiece ? width - x : kPiece;
+        row(src + x, piece, n);
+        const auto *from = reinterpret_cast<const unsigned char *>(piece);
+        auto *to = reinterpret_cast<unsigned char *>(dst + N * x);
+        const size_t bytes = size_t(N * n) * sizeof(Pixel);
+        size_t i = lead < bytes ? lead : bytes;
+        memcpy(to, from, i);
+        for (; i + 16 <= bytes; i += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i *>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+        memcpy(to + i, from + i, bytes - i);
+    }
+}
 #endif

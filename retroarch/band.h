@@ -7,13 +7,25 @@
 #include <stddef.h>
 
 #include "brightness.h"
+#include "scanline_frame.h"
+
+// How the filter draws: each source pixel an N x N block (N = scale), the
+// top N / 2 rows of the block dimmed, or with vertical lines its left N / 2
+// columns.
+struct Look {
+    Dimming dimming;
+    int scale;
+    bool vertical;
+};
 
 struct Band {
-    const unsigned char *src;
-    unsigned char *dst;
+    const unsigned char *src;    // the line output row firstRow shows
+    unsigned char *dst;          // output row firstRow
     size_t srcStride, dstStride; // bytes, always whole pixels
-    unsigned width, lines;
-    Dimming dimming;
+    unsigned width;
+    int firstRow, rows; // output rows, counted from the frame's top
+    RowPattern pattern;
+    Look look;
     bool streams; // the whole frame is past the caches
 };
 

@@ -1,4 +1,4 @@
-// Drawing a band: the frame loop with the rows for its dimming, for one pixel
+// Drawing a band: the frame loop with the rows for its look, for one pixel
 // format, cached or streamed.  A translation unit built with other
 // instruction flags (-mavx2, -mfpu=neon) includes this header and
 // instantiates DrawBand<Format, Tag> with a tag type of its own, declared in
@@ -11,52 +11,66 @@
 // stays its own.  Without the tag the instantiations would be inline
 // functions of external linkage, compiled differently in each unit, and the
 // linker would keep any one copy for every caller: an ODR violation, and
-// AVX2 code run on a CPU without it.  So everything the rows draw with is
-// written here as a lambda, not taken from an inline function elsewhere.
+// AVX2 code run on a CPU without it.  So every row and every pixel rule here
+// is a lambda of the instantiation, not a function taken from elsewhere.
 #pragma once
 
 #include <stddef.h>
 
 #include "band.h"
+#include "block_rows.h"
 #include "pixel_formats.h"
-#include "row_common.h"
 #include "scanline_frame.h"
 #include "streaming.h"
 
 namespace band_drawing {
 
-// The cached rows: the scalar rows, each pixel's rule a lambda of this
-// instantiation, which the compiler vectorises for the unit's flags.
-template <class Format, class Tag> struct CachedRows {
+// Draws the band with `dim`, the dimmed pixel's rule, in blocks of N, cached
+// or streamed.
+template <class Tag, class Format, int N, bool Streams, class Dim>
+void DrawBlocks(const Band &b, Dim dim) {
     using Pixel = typename Format::Pixel;
-    static void Copy(const Pixel *s, Pixel *d, int w) {
-        scalar_rows::DrawRow(s, d, w, [](Pixel p) { return p; });
-    }
-    static void Half(const Pixel *s, Pixel *d, int w, Pixel mask) {
-        scalar_rows::DrawRow(s, d, w, [mask](Pixel p) { return Pixel((p >> 1) & mask); });
-    }
-    static void Dim(const Pixel *s, Pixel *d, int w, Pixel half, Pixel quarter) {
-        scalar_rows::DrawRow(
-            s, d, w, [=](Pixel p) { return Pixel(((p >> 1) & half) + ((p >> 2) & quarter)); });
-    }
-};
-
-// Every row is wrapped in a lambda here, even where a function would do, so
-// that no instantiation of the frame loop is made of external types alone.
-template <class Tag, class Format, class Rows> void DrawWith(const Band &b) {
-    using Pixel = typename Format::Pixel;
-    const auto *src = reinterpret_cast<const Pixel *>(b.src);
-    auto *dst = reinterpret_cast<Pixel *>(b.dst);
-    const auto srcPitch = static_cast<ptrdiff_t>(b.srcStride / sizeof(Pixel));
-    const int width = static_cast<int>(b.width);
-    const int lines = static_cast<int>(b.lines);
-    const auto copy = [](const Pixel *s, Pixel *d, int w) { Rows::Copy(s, d, w); };
-    const auto draw = [&](auto dimmedRow) {
-        DrawScanlines(src, srcPitch, dst, b.dstStride, width, lines, dimmedRow, copy);
+    const auto draw = [&](auto dimmedRow, auto fullRow) {
+        DrawRows(reinterpret_cast<const Pixel *>(b.src),
+                 static_cast<ptrdiff_t>(b.srcStride / sizeof(Pixel)),
+                 reinterpret_cast<Pixel *>(b.dst), b.dstStride, static_cast<int>(b.width),
+                 b.firstRow, b.rows, b.pattern, dimmedRow, fullRow);
     };
-    switch (b.dimming) {
+    // A row of either kind, cached or through the streaming buffer.
+    const auto rowOf = [](auto cachedRow) {
+        return [cachedRow](const Pixel *s, Pixel *d, int w) {
+#ifdef HAS_SSE2_ROWS
+            if constexpr (Streams) return StreamThrough<N>(s, d, w, cachedRow);
+#endif
+            cachedRow(s, d, w);
+        };
+    };
+    const auto copy = [](Pixel p) { return p; };
+    if (b.look.vertical) {
+        const auto row = rowOf(
+            [dim](const Pixel *s, Pixel *d, int w) { scalar_rows::SplitRow<N>(s, d, w, dim); });
+        return draw(row, row);
+    }
+    draw(
+        rowOf([dim](const Pixel *s, Pixel *d, int w) { scalar_rows::WideRow<N>(s, d, w, dim); }),
+        rowOf([copy](const Pixel *s, Pixel *d, int w) { scalar_rows::WideRow<N>(s, d, w, copy); }));
+}
+
+#ifdef HAS_SSE2_ROWS
+// 2x horizontal lines past the caches: the SSE2 rows that stream directly.
+template <class Tag, class Format> void DrawStreamed2x(const Band &b) {
+    using Pixel = typename Format::Pixel;
+    using Rows = typename Format::Streamed;
+    const auto draw = [&](auto dimmedRow) {
+        DrawRows(reinterpret_cast<const Pixel *>(b.src),
+                 static_cast<ptrdiff_t>(b.srcStride / sizeof(Pixel)),
+                 reinterpret_cast<Pixel *>(b.dst), b.dstStride, static_cast<int>(b.width),
+                 b.firstRow, b.rows, b.pattern, dimmedRow,
+                 [](const Pixel *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
+    };
+    switch (b.look.dimming) {
     case Dimming::None:
-        return draw(copy);
+        return draw([](const Pixel *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
     case Dimming::Half:
         return draw([](const Pixel *s, Pixel *d, int w) { Rows::Half(s, d, w, Format::kHalf); });
     case Dimming::Black:
@@ -70,6 +84,39 @@ template <class Tag, class Format, class Rows> void DrawWith(const Band &b) {
         });
     }
 }
+#endif
+
+// The dimmed pixel's rule for the band's brightness.
+template <class Tag, class Format, int N, bool Streams> void DrawDimmed(const Band &b) {
+    using Pixel = typename Format::Pixel;
+    switch (b.look.dimming) {
+    case Dimming::None:
+        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel p) { return p; });
+    case Dimming::Half:
+        return DrawBlocks<Tag, Format, N, Streams>(
+            b, [](Pixel p) { return Pixel((p >> 1) & Format::kHalf); });
+    case Dimming::Black:
+        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel) { return Pixel(0); });
+    case Dimming::Quarter:
+        return DrawBlocks<Tag, Format, N, Streams>(
+            b, [](Pixel p) { return Pixel((p >> 2) & Format::kQuarter); });
+    case Dimming::ThreeQuarters:
+        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel p) {
+            return Pixel(((p >> 1) & Format::kHalf) + ((p >> 2) & Format::kQuarter));
+        });
+    }
+}
+
+template <class Tag, class Format, bool Streams> void DrawScaled(const Band &b) {
+    switch (b.look.scale) {
+    case 3:
+        return DrawDimmed<Tag, Format, 3, Streams>(b);
+    case 4:
+        return DrawDimmed<Tag, Format, 4, Streams>(b);
+    default:
+        return DrawDimmed<Tag, Format, 2, Streams>(b);
+    }
+}
 
 } // namespace band_drawing
 
@@ -79,10 +126,13 @@ template <class Tag, class Format, class Rows> void DrawWith(const Band &b) {
 template <class Format, class Tag> void DrawBand(const Band &band) {
 #ifdef HAS_SSE2_ROWS
     if (band.streams) {
-        band_drawing::DrawWith<Tag, Format, typename Format::Streamed>(band);
+        if (band.look.scale == 2 && !band.look.vertical)
+            band_drawing::DrawStreamed2x<Tag, Format>(band);
+        else
+            band_drawing::DrawScaled<Tag, Format, true>(band);
         FinishStreaming();
         return;
     }
 #endif
-    band_drawing::DrawWith<Tag, Format, band_drawing::CachedRows<Format, Tag>>(band);
+    band_drawing::DrawScaled<Tag, Format, false>(band);
 }

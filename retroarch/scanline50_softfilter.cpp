@@ -1,15 +1,17 @@
 // The scanline filter as a RetroArch video filter: RGB565 and XRGB8888 in,
-// the same format out at twice the size, the first row of each pair dimmed
-// to the .filt file's `brightness`, drawn in bands on RetroArch's threads.
+// the same format out at 2, 3 or 4 times the size, each source pixel a block
+// whose top rows (or left columns) are dimmed to the .filt file's
+// `brightness`, drawn in bands on RetroArch's threads.
 #include <stdint.h>
 #include <stdlib.h>
 
 #include "band.h"
 #include "band_drawing.h"
 #include "bands.h"
-#include "brightness.h"
 #include "feature_drawers.h"
 #include "pixel_formats.h"
+#include "scanline_frame.h"
+#include "settings.h"
 #include "softfilter.h"
 #include "streaming.h"
 
@@ -24,7 +26,8 @@ struct Baseline {};
 
 struct Filter {
     size_t pixelBytes;
-    Dimming dimming;
+    Settings settings;
+    unsigned maxWidth, maxHeight;
     BandDrawer draw;
     unsigned bands;
     Band band[kMaxBands];
@@ -39,6 +42,32 @@ BandDrawer PickDrawer(unsigned format, softfilter_simd_mask_t simd) {
         if (drawers != nullptr && (simd & drawers->feature) == drawers->feature)
             return rgb565 ? drawers->rgb565 : drawers->xrgb8888;
     return rgb565 ? DrawBand<Rgb565, Baseline> : DrawBand<Xrgb8888, Baseline>;
+}
+
+// How a frame is drawn: clipped to the largest frame announced at create,
+// its top-left part, as RetroArch sizes its buffer from that and checks no
+// later frame; with tall_frames = paired, a frame of more than half a
+// maximum of 400 lines or more is line-doubled, each source line N / 2
+// output rows, so that it keeps the line pitch and output height of the
+// frames of half its height.
+struct Geometry {
+    unsigned width, lines;
+    RowPattern pattern;
+    unsigned outWidth, outHeight;
+};
+
+Geometry GeometryOf(const Filter &filter, unsigned width, unsigned height) {
+    Geometry g;
+    g.width = width < filter.maxWidth ? width : filter.maxWidth;
+    g.lines = height < filter.maxHeight ? height : filter.maxHeight;
+    const Look &look = filter.settings.look;
+    const bool paired =
+        filter.settings.paired && filter.maxHeight >= 400 && 2 * size_t(g.lines) > filter.maxHeight;
+    const int rowsPerLine = paired ? look.scale / 2 : look.scale;
+    g.pattern = {rowsPerLine, look.scale, look.vertical ? 0 : look.scale / 2};
+    g.outWidth = unsigned(look.scale) * g.width;
+    g.outHeight = unsigned(rowsPerLine) * g.lines;
+    return g;
 }
 
 void Work(void *data, void *threadData) {
@@ -58,17 +87,19 @@ void *Create(const softfilter_config *config, unsigned inFormat, unsigned outFor
              unsigned maxWidth, unsigned maxHeight, unsigned threads, softfilter_simd_mask_t simd,
              void *userdata) {
     if (QueryOutputFormats(inFormat) == 0 || outFormat != inFormat) return nullptr;
-    int percent = 50;
-    config->get_int(userdata, "brightness", &percent, 50);
-    Dimming dimming;
-    if (!DimmingForPercent(percent, &dimming)) return nullptr;
+    Settings settings;
+    if (!ReadSettings(config, userdata, &settings)) return nullptr;
 
     auto *filter = static_cast<Filter *>(calloc(1, sizeof(Filter)));
     if (filter == nullptr) return nullptr;
     filter->pixelBytes = PixelBytes(inFormat);
-    filter->dimming = dimming;
+    filter->settings = settings;
+    filter->maxWidth = maxWidth;
+    filter->maxHeight = maxHeight;
     filter->draw = PickDrawer(inFormat, simd);
-    filter->bands = BandCount(threads, 4 * size_t(maxWidth) * maxHeight * PixelBytes(inFormat));
+    const Geometry largest = GeometryOf(*filter, maxWidth, maxHeight);
+    filter->bands =
+        BandCount(threads, size_t(largest.outWidth) * largest.outHeight * filter->pixelBytes);
     return filter;
 }
 
@@ -76,28 +107,34 @@ void Destroy(void *data) { free(data); }
 
 unsigned QueryNumThreads(void *data) { return static_cast<Filter *>(data)->bands; }
 
-void QueryOutputSize(void *, unsigned *outWidth, unsigned *outHeight, unsigned width,
+void QueryOutputSize(void *data, unsigned *outWidth, unsigned *outHeight, unsigned width,
                      unsigned height) {
-    *outWidth = 2 * width;
-    *outHeight = 2 * height;
+    const Geometry g = GeometryOf(*static_cast<const Filter *>(data), width, height);
+    *outWidth = g.outWidth;
+    *outHeight = g.outHeight;
 }
 
 void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, size_t outputStride,
                     const void *input, unsigned width, unsigned height, size_t inputStride) {
     Filter &filter = *static_cast<Filter *>(data);
-    const size_t rowBytes = 2 * size_t(width) * filter.pixelBytes;
+    const Geometry g = GeometryOf(filter, width, height);
+    const size_t rowBytes = size_t(g.outWidth) * filter.pixelBytes;
     const bool streams =
-        BandsStream(2 * uint64_t(height) * rowBytes, filter.bands, rowBytes, outputStride);
+        BandsStream(uint64_t(g.outHeight) * rowBytes, filter.bands, rowBytes, outputStride);
+    const int rowsPerLine = g.pattern.rowsPerLine;
     for (unsigned i = 0; i < filter.bands; ++i) {
-        const unsigned first = BandStart(i, filter.bands, height);
+        const unsigned first = BandStart(i, filter.bands, g.lines);
         Band &band = filter.band[i];
         band.src = static_cast<const unsigned char *>(input) + first * inputStride;
-        band.dst = static_cast<unsigned char *>(output) + 2 * first * outputStride;
+        band.dst =
+            static_cast<unsigned char *>(output) + size_t(rowsPerLine) * first * outputStride;
         band.srcStride = inputStride;
         band.dstStride = outputStride;
-        band.width = width;
-        band.lines = BandStart(i + 1, filter.bands, height) - first;
-        band.dimming = filter.dimming;
+        band.width = g.width;
+        band.firstRow = rowsPerLine * int(first);
+        band.rows = rowsPerLine * int(BandStart(i + 1, filter.bands, g.lines) - first);
+        band.pattern = g.pattern;
+        band.look = filter.settings.look;
         band.streams = streams;
         packets[i].work = Work;
         packets[i].thread_data = &band;

@@ -8,8 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "block_rows.h"
 #include "guarded_buffer.h"
 #include "rows.h"
+#include "streaming.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ struct RowPair {
     size_t pixelBytes;
     AnyRow fast;
     AnyRow reference;
+    int scale = 2; // output pixels a source pixel
 };
 
 template <class Pixel, class... Masks>
@@ -31,8 +34,53 @@ AnyRow Bind(void (*row)(const Pixel *, Pixel *, int, Masks...), Masks... masks) 
     };
 }
 
+// The block rows of scale N for one pixel size, each against BlockRow with
+// the same rule, cached and (where built) streamed.
+template <int N, class Pixel, class Dim> void AddBlockRows(std::vector<RowPair> &rows, Dim dim) {
+    const auto as = [](auto row) -> AnyRow {
+        return [row](const void *src, void *dst, int width) {
+            row(static_cast<const Pixel *>(src), static_cast<Pixel *>(dst), width);
+        };
+    };
+    const auto wide = [dim](const Pixel *s, Pixel *d, int w) {
+        scalar_rows::WideRow<N>(s, d, w, dim);
+    };
+    const auto split = [dim](const Pixel *s, Pixel *d, int w) {
+        scalar_rows::SplitRow<N>(s, d, w, dim);
+    };
+    const AnyRow allDimmed =
+        as([dim](const Pixel *s, Pixel *d, int w) { scalar_rows::BlockRow<N>(s, d, w, N, dim); });
+    const AnyRow halfDimmed = as(
+        [dim](const Pixel *s, Pixel *d, int w) { scalar_rows::BlockRow<N>(s, d, w, N / 2, dim); });
+    const size_t px = sizeof(Pixel);
+    rows.push_back({"WideRow", px, as(wide), allDimmed, N});
+    rows.push_back({"SplitRow", px, as(split), halfDimmed, N});
+#ifdef HAS_SSE2_ROWS
+    rows.push_back({"WideRow_Stream", px, as([wide](const Pixel *s, Pixel *d, int w) {
+                        StreamThrough<N>(s, d, w, wide);
+                    }),
+                    allDimmed, N});
+    rows.push_back({"SplitRow_Stream", px, as([split](const Pixel *s, Pixel *d, int w) {
+                        StreamThrough<N>(s, d, w, split);
+                    }),
+                    halfDimmed, N});
+#endif
+}
+
+// Every scale with rules of both pixel sizes: one that moves bits within a
+// field, and one of the dimming masks.
+template <int N> void AddBlockRowsOfScale(std::vector<RowPair> &rows) {
+    AddBlockRows<N, uint16_t>(rows, [](uint16_t p) { return uint16_t((p >> 1) & 0x7BEF); });
+    AddBlockRows<N, uint16_t>(rows, [](uint16_t p) { return uint16_t(p ^ 0xA5C3); });
+    AddBlockRows<N, uint32_t>(rows, [](uint32_t p) { return ((p >> 2) & 0x3F3F3F3F); });
+    AddBlockRows<N, uint32_t>(rows, [](uint32_t p) { return p * 2654435761u; });
+}
+
 std::vector<RowPair> AllRows() {
     std::vector<RowPair> rows;
+    AddBlockRowsOfScale<2>(rows);
+    AddBlockRowsOfScale<3>(rows);
+    AddBlockRowsOfScale<4>(rows);
 #ifdef HAS_SSE2_ROWS
     // The masks the hosts use, none at all, and one that keeps bits no layout
     // would, so that a row which shifted or masked in the wrong lanes shows.
@@ -79,21 +127,21 @@ TEST_P(FastRows, MatchScalarRowsAtEveryWidthAndAlignment) {
         // Slack of 0 to 7 pixels after a row moves its start through every
         // 2-byte alignment in a 16-byte line; with none it ends at the guard.
         for (size_t slack = 0; slack < 8; ++slack) {
-            const size_t n = static_cast<size_t>(w);
+            const size_t n = static_cast<size_t>(w), out = size_t(rows.scale) * n;
             GuardedBuffer src(px * (n + slack));
-            GuardedBuffer fast(px * (2 * n + slack));
-            GuardedBuffer scalar(px * (2 * n + slack));
+            GuardedBuffer fast(px * (out + slack));
+            GuardedBuffer scalar(px * (out + slack));
             for (size_t i = 0; i < src.size(); ++i)
                 src.data()[i] = static_cast<unsigned char>(random());
             rows.fast(src.data(), fast.data(), w);
             rows.reference(src.data(), scalar.data(), w);
-            ASSERT_EQ(0, std::memcmp(fast.data(), scalar.data(), px * 2 * n))
+            ASSERT_EQ(0, std::memcmp(fast.data(), scalar.data(), px * out))
                 << rows.name << ", width " << w << ", slack " << slack;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sse2, FastRows, testing::ValuesIn(AllRows()),
+INSTANTIATE_TEST_SUITE_P(Rows, FastRows, testing::ValuesIn(AllRows()),
                          [](const testing::TestParamInfo<RowPair> &param) {
                              return std::string(param.param.name) + "_" +
                                     std::to_string(param.index);
@@ -105,6 +153,20 @@ TEST(FastRowSet, IsBuilt) {
     GTEST_SKIP() << "a scalar-only build has no fast rows to compare";
 #endif
     EXPECT_FALSE(AllRows().empty());
+}
+
+// BlockRow, written out: each pixel N times, its first columns dimmed.
+TEST(ReferenceRows, BlockRowDimsTheFirstColumnsOfEachBlock) {
+    const uint16_t src[] = {0x1234, 0xFFFF};
+    const auto dim = [](uint16_t p) { return uint16_t(p >> 4); };
+    uint16_t out[8];
+    scalar_rows::BlockRow<3>(src, out, 2, 1, dim);
+    EXPECT_EQ(std::vector<uint16_t>(out, out + 6),
+              (std::vector<uint16_t>{0x0123, 0x1234, 0x1234, 0x0FFF, 0xFFFF, 0xFFFF}));
+    scalar_rows::BlockRow<4>(src, out, 2, 2, dim);
+    EXPECT_EQ(
+        std::vector<uint16_t>(out, out + 8),
+        (std::vector<uint16_t>{0x0123, 0x0123, 0x1234, 0x1234, 0x0FFF, 0x0FFF, 0xFFFF, 0xFFFF}));
 }
 
 // The reference rows themselves, against the rules written out per pixel.

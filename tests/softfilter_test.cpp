@@ -3,11 +3,13 @@
 // made by create with a config table of the test's own, each frame's packets
 // filled by get_work_packets and run, one on the calling thread or each on a
 // persistent worker thread of its own, and the instance destroyed.  Every output byte is
-// checked against the rules worked out field by field, on exact-size
-// buffers that end at a no-access page.
+// checked against a model of the rules worked out field by field, on
+// exact-size buffers that end at a no-access page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,11 +47,10 @@ uint32_t DimPixel(uint32_t p, unsigned format, int percent) {
     struct Field {
         int shift, bits;
     };
-    const std::vector<Field> fields = format == kRgb565
-                                          ? std::vector<Field>{{11, 5}, {5, 6}, {0, 5}}
-                                          : std::vector<Field>{{24, 8}, {16, 8}, {8, 8}, {0, 8}};
+    static const Field kRgb565Fields[] = {{11, 5}, {5, 6}, {0, 5}, {0, 0}}; // none in the last
+    static const Field kXrgb8888Fields[] = {{24, 8}, {16, 8}, {8, 8}, {0, 8}};
     uint32_t out = 0;
-    for (const Field &field : fields) {
+    for (const Field &field : format == kRgb565 ? kRgb565Fields : kXrgb8888Fields) {
         const uint32_t max = (1u << field.bits) - 1;
         out |= DimField(p >> field.shift & max, percent) << field.shift;
     }
@@ -60,6 +61,93 @@ uint32_t ReadPixel(const unsigned char *p, size_t bytes) {
     uint32_t v = 0;
     std::memcpy(&v, p, bytes); // little-endian, as every host of this filter
     return v;
+}
+
+// The settings other than brightness, as the .filt file writes them.
+struct LookCase {
+    int scale;
+    bool vertical, paired;
+};
+
+const LookCase kDefaultLook{2, false, false};
+
+// Every combination of scale, lines and tall frames the filter takes.
+const LookCase kLooks[] = {{2, false, false}, {2, false, true}, {2, true, false},
+                           {3, false, false}, {3, true, false}, {4, false, false},
+                           {4, false, true},  {4, true, false}};
+
+std::string LookName(const LookCase &look) {
+    return std::to_string(look.scale) + "x" + (look.vertical ? "_vertical" : "") +
+           (look.paired ? "_paired" : "");
+}
+
+// A .filt file's texts: brightness `percent` (none when negative), and the
+// look, each key written only where it differs from the default so that the
+// defaults are taken too.
+SoftfilterSettings SettingsFor(int percent, const LookCase &look) {
+    SoftfilterSettings settings;
+    if (percent >= 0) settings.texts["brightness"] = std::to_string(percent);
+    if (look.scale != 2) settings.texts["scale"] = std::to_string(look.scale);
+    if (look.vertical) settings.texts["lines"] = "vertical";
+    if (look.paired) settings.texts["tall_frames"] = "paired";
+    return settings;
+}
+
+// The rules: a frame larger than the maximum announced at create is drawn
+// as its top-left part of the maximum's size; each source pixel becomes an
+// N x N block, or, for a paired frame (tall_frames = paired, a maximum of at
+// least 400 lines, more than half of it in the frame), N x N/2.  Output row
+// y is dimmed when y % N < N / 2, or with vertical lines output column x
+// when x % N < N / 2.
+struct Model {
+    unsigned format;
+    int percent;
+    LookCase look;
+    unsigned maxWidth, maxHeight;
+
+    unsigned Width(unsigned w) const { return std::min(w, maxWidth); }
+    unsigned Lines(unsigned h) const { return std::min(h, maxHeight); }
+    unsigned RowsPerLine(unsigned h) const {
+        const bool paired = look.paired && maxHeight >= 400 && 2 * Lines(h) > maxHeight;
+        return unsigned(paired ? look.scale / 2 : look.scale);
+    }
+    unsigned OutWidth(unsigned w) const { return unsigned(look.scale) * Width(w); }
+    unsigned OutHeight(unsigned h) const { return RowsPerLine(h) * Lines(h); }
+
+    // Checks every pixel of a frame's output, and that no row wrote into the
+    // gap after it; the frame is w x h as sent, before any clipping.
+    void Check(const unsigned char *in, size_t inStride, unsigned w, unsigned h,
+               const unsigned char *out, size_t outStride, unsigned char gapByte) const {
+        const size_t px = PixelBytes(format);
+        const unsigned n = unsigned(look.scale), rowsPerLine = RowsPerLine(h);
+        const size_t rowBytes = OutWidth(w) * px;
+        std::vector<uint32_t> plain(Width(w)), dimmed(Width(w));
+        std::vector<unsigned char> want(rowBytes);
+        for (unsigned y = 0; y < OutHeight(h); ++y) {
+            if (y % rowsPerLine == 0)
+                for (unsigned x = 0; x < Width(w); ++x) {
+                    plain[x] = ReadPixel(in + (y / rowsPerLine) * inStride + x * px, px);
+                    dimmed[x] = DimPixel(plain[x], format, percent);
+                }
+            for (unsigned x = 0; x < OutWidth(w); ++x) {
+                const bool dim = (look.vertical ? x : y) % n < n / 2;
+                std::memcpy(&want[x * px], dim ? &dimmed[x / n] : &plain[x / n], px);
+            }
+            const unsigned char *row = out + y * outStride;
+            if (std::memcmp(row, want.data(), rowBytes) != 0)
+                for (unsigned x = 0; x < OutWidth(w); ++x)
+                    ASSERT_EQ(ReadPixel(row + x * px, px), ReadPixel(&want[x * px], px))
+                        << "row " << y << ", pixel " << x;
+            if (y + 1 < OutHeight(h))
+                for (size_t gap = rowBytes; gap < outStride; ++gap)
+                    ASSERT_EQ(row[gap], gapByte) << "row " << y << " wrote past its end";
+        }
+    }
+};
+
+void FillSource(unsigned char *data, size_t bytes, unsigned seed) {
+    for (size_t i = 0; i < bytes; ++i)
+        data[i] = static_cast<unsigned char>(((i + seed * 7919) * 2654435761u) >> 13);
 }
 
 class Softfilter : public testing::Test {
@@ -87,22 +175,85 @@ TEST_F(Softfilter, ImplementationNamesItselfAndItsFormats) {
 
 TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
     for (const int percent : {-50, -1, 1, 24, 49, 51, 60, 99, 101, 150, 255}) {
-        SoftfilterSettings settings{true, percent, {}};
+        SoftfilterSettings settings{{{"brightness", std::to_string(percent)}}, {}};
         EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings), nullptr) << percent;
         EXPECT_EQ(Create(kXrgb8888, 320, 240, 1, settings), nullptr) << percent;
     }
-    SoftfilterSettings settings{false, 0, {}};
+    SoftfilterSettings settings;
     EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings, kXrgb8888), nullptr);
     EXPECT_EQ(Create(kXrgb8888, 320, 240, 1, settings, kRgb565), nullptr);
     for (const unsigned format : {0u, kRgb565 | kXrgb8888, 1u << 2})
         EXPECT_EQ(Create(format, 320, 240, 1, settings), nullptr) << format;
 }
 
+// Each setting is one of its words, blanks around it allowed: no number
+// read as far as it goes, in another base, as a fraction, or in another
+// case; and paired lines need an even scale and horizontal lines.
+TEST_F(Softfilter, CreateRefusesEveryOtherText) {
+    const std::map<std::string, std::vector<std::string>> refused = {
+        {"brightness",
+         {"0.75", "0.5", "abc", "half", "", " ", "75.9", "0x32", "062", "+50", "50%", "5 0", "-0",
+          "1e2", "50\n", "100.0", "050"}},
+        {"scale", {"1", "5", "3x", "x3", "0", "", "2.0", "+2", "02", "three", "-2"}},
+        {"lines", {"diagonal", "Vertical", "HORIZONTAL", "", "vertical lines", "v", "1"}},
+        {"tall_frames", {"yes", "no", "Paired", "", "full frames", "0", "1", "true"}},
+    };
+    for (const auto &[key, texts] : refused)
+        for (const std::string &text : texts) {
+            SoftfilterSettings settings{{{key, text}}, {}};
+            EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings), nullptr)
+                << key << " = '" << text << "'";
+        }
+    const std::vector<std::map<std::string, std::string>> combinations = {
+        {{"scale", "3"}, {"tall_frames", "paired"}},
+        {{"lines", "vertical"}, {"tall_frames", "paired"}},
+        {{"scale", "4"}, {"lines", "vertical"}, {"tall_frames", "paired"}},
+    };
+    for (const auto &texts : combinations) {
+        SoftfilterSettings settings{texts, {}};
+        EXPECT_EQ(Create(kXrgb8888, 320, 480, 1, settings), nullptr) << texts.size();
+    }
+}
+
+// The texts taken, with blanks, each drawn as its word: checked on a
+// frame, so that a blank read as a digit or a word matched by its prefix
+// shows.
+TEST_F(Softfilter, TakesEachWordWithBlanksAround) {
+    struct Accepted {
+        std::map<std::string, std::string> texts;
+        int percent;
+        LookCase look;
+    };
+    const Accepted accepted[] = {
+        {{{"brightness", " 75"}}, 75, kDefaultLook},
+        {{{"brightness", "25\t"}}, 25, kDefaultLook},
+        {{{"brightness", "\t 0 \t"}}, 0, kDefaultLook},
+        {{{"brightness", "100"}}, 100, kDefaultLook},
+        {{{"scale", " 3 "}}, 50, {3, false, false}},
+        {{{"scale", "4"}, {"lines", " vertical"}}, 50, {4, true, false}},
+        {{{"lines", "horizontal "}, {"tall_frames", "full"}}, 50, kDefaultLook},
+        {{{"tall_frames", "\tpaired"}, {"scale", "4"}}, 50, {4, false, true}},
+    };
+    for (const Accepted &a : accepted) {
+        SCOPED_TRACE(a.texts.begin()->first + " = '" + a.texts.begin()->second + "'");
+        const unsigned w = 9, h = 450;
+        SoftfilterInstance filter(module_, kRgb565, w, h, 1, {a.texts, {}});
+        const Model model{kRgb565, a.percent, a.look, w, h};
+        const size_t inStride = 2 * w, outStride = 2 * model.OutWidth(w);
+        GuardedBuffer in(h * inStride), out(model.OutHeight(h) * outStride);
+        FillSource(in.data(), in.size(), 1);
+        filter.Process(out.data(), outStride, in.data(), w, h, inStride);
+        model.Check(in.data(), inStride, w, h, out.data(), outStride, 0);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_F(Softfilter, OutputIsTwiceTheInput) {
-    SoftfilterSettings settings{false, 0, {}};
+    SoftfilterSettings settings;
     void *filter = Create(kRgb565, 640, 480, 1, settings);
     ASSERT_NE(filter, nullptr);
-    EXPECT_EQ(settings.keysAsked, std::vector<std::string>{"brightness"});
+    EXPECT_EQ(settings.keysAsked,
+              (std::vector<std::string>{"brightness", "scale", "lines", "tall_frames"}));
     for (const unsigned size : {0u, 1u, 239u, 640u}) {
         unsigned w = 0, h = 0;
         impl_->query_output_size(filter, &w, &h, size, size / 2 + 1);
@@ -112,7 +263,31 @@ TEST_F(Softfilter, OutputIsTwiceTheInput) {
     impl_->destroy(filter);
 }
 
+// The size RetroArch hands on to the video driver and the recorder, for
+// every look, frames within the maximum and past it.
+TEST_F(Softfilter, OutputSizeFollowsTheLookAndTheMaximum) {
+    const unsigned sizes[][2] = {{0, 0},     {1, 1},     {320, 224}, {320, 225}, {320, 448},
+                                 {321, 449}, {5000, 3},  {3, 5000},  {640, 480}, {641, 481},
+                                 {200, 200}, {200, 201}, {1, 399}};
+    for (const unsigned maxHeight : {400u, 448u, 399u}) {
+        for (const LookCase &look : kLooks) {
+            SoftfilterSettings settings = SettingsFor(-1, look);
+            void *filter = Create(kXrgb8888, 320, maxHeight, 1, settings);
+            ASSERT_NE(filter, nullptr) << LookName(look);
+            const Model model{kXrgb8888, 50, look, 320, maxHeight};
+            for (const auto &size : sizes) {
+                unsigned w = 0, h = 0;
+                impl_->query_output_size(filter, &w, &h, size[0], size[1]);
+                EXPECT_EQ(w, model.OutWidth(size[0])) << LookName(look) << " " << size[0];
+                EXPECT_EQ(h, model.OutHeight(size[1])) << LookName(look) << " " << size[1];
+            }
+            impl_->destroy(filter);
+        }
+    }
+}
+
 struct FrameCase {
+    LookCase look;
     unsigned format;
     int percent; // -1: no brightness setting, which draws as 50
     unsigned threads;
@@ -121,7 +296,7 @@ struct FrameCase {
 };
 
 std::string Name(const FrameCase &c) {
-    return std::string(c.format == kRgb565 ? "RGB565" : "XRGB8888") + "_" +
+    return LookName(c.look) + "_" + std::string(c.format == kRgb565 ? "RGB565" : "XRGB8888") + "_" +
            (c.percent < 0 ? std::string("default") : std::to_string(c.percent)) + "_" +
            std::to_string(c.threads) + "threads_" + std::to_string(c.width) + "x" +
            std::to_string(c.height) + "_slack" + std::to_string(c.inSlack) + "_" +
@@ -133,55 +308,59 @@ class Frames : public Softfilter, public testing::WithParamInterface<FrameCase> 
 TEST_P(Frames, EveryOutputPixelFollowsTheRules) {
     const FrameCase c = GetParam();
     SoftfilterInstance filter(module_, c.format, c.width, c.height, c.threads,
-                              {c.percent >= 0, c.percent, {}});
+                              SettingsFor(c.percent, c.look));
     ASSERT_GE(filter.packets(), 1u);
     ASSERT_LE(filter.packets(), c.threads);
 
     const size_t px = PixelBytes(c.format);
-    const int percent = c.percent < 0 ? 50 : c.percent;
+    const Model model{c.format, c.percent < 0 ? 50 : c.percent, c.look, c.width, c.height};
     // The largest frame, then smaller ones, as a core may change its size.
     for (const unsigned divisor : {1u, 3u}) {
         const unsigned w = c.width / divisor, h = c.height / divisor;
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-        const size_t inStride = (w + c.inSlack) * px, outStride = (2 * w + c.outSlack) * px;
+        const size_t inStride = (w + c.inSlack) * px;
+        const size_t outStride = (model.OutWidth(w) + c.outSlack) * px;
+        const size_t outRows = model.OutHeight(h);
         GuardedBuffer in(h == 0 ? 0 : (h - 1) * inStride + w * px);
-        GuardedBuffer out(h == 0 ? 0 : (2 * h - 1) * outStride + 2 * w * px);
-        for (size_t i = 0; i < in.size(); ++i)
-            in.data()[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+        GuardedBuffer out(outRows == 0 ? 0 : (outRows - 1) * outStride + model.OutWidth(w) * px);
+        FillSource(in.data(), in.size(), 0);
         std::memset(out.data(), 0xA5, out.size());
 
         filter.Process(out.data(), outStride, in.data(), w, h, inStride);
 
-        for (unsigned y = 0; y < 2 * h; ++y) {
-            const unsigned char *line = in.data() + (y / 2) * inStride;
-            const unsigned char *row = out.data() + y * outStride;
-            for (unsigned x = 0; x < 2 * w; ++x) {
-                const uint32_t p = ReadPixel(line + (x / 2) * px, px);
-                const uint32_t want = y % 2 == 0 ? DimPixel(p, c.format, percent) : p;
-                ASSERT_EQ(ReadPixel(row + x * px, px), want) << "row " << y << ", pixel " << x;
-            }
-            if (y + 1 < 2 * h)
-                for (size_t gap = 2 * w * px; gap < outStride; ++gap)
-                    ASSERT_EQ(row[gap], 0xA5) << "row " << y << " wrote past its end";
-        }
+        model.Check(in.data(), inStride, w, h, out.data(), outStride, 0xA5);
+        if (HasFatalFailure()) return;
     }
 }
 
 std::vector<FrameCase> FrameCases() {
     std::vector<FrameCase> cases;
     for (const unsigned format : {kRgb565, kXrgb8888}) {
+        const LookCase d = kDefaultLook;
         for (const int percent : {-1, 0, 25, 50, 75, 100})
-            cases.push_back({format, percent, 1, 37, 5, 0, 0});
+            cases.push_back({d, format, percent, 1, 37, 5, 0, 0});
         // Tiny and odd frames, wider strides, more threads than lines.
-        cases.push_back({format, 75, 1, 1, 1, 0, 0});
-        cases.push_back({format, 25, 3, 7, 2, 3, 5});
-        cases.push_back({format, 50, 16, 320, 240, 0, 0});
-        cases.push_back({format, 0, 4, 203, 97, 2, 6});
+        cases.push_back({d, format, 75, 1, 1, 1, 0, 0});
+        cases.push_back({d, format, 25, 3, 7, 2, 3, 5});
+        cases.push_back({d, format, 50, 16, 320, 240, 0, 0});
+        cases.push_back({d, format, 0, 4, 203, 97, 2, 6});
         // Large enough for several bands.
-        cases.push_back({format, 75, 4, 1920, 1080, 0, 0});
-        cases.push_back({format, 50, 8, 2047, 1153, 4, 2});
+        cases.push_back({d, format, 75, 4, 1920, 1080, 0, 0});
+        cases.push_back({d, format, 50, 8, 2047, 1153, 4, 2});
         // More threads than the most bands a frame is cut into.
-        cases.push_back({format, 25, 32, 1920, 1080, 1, 3});
+        cases.push_back({d, format, 25, 32, 1920, 1080, 1, 3});
+        // Every look at every brightness; then odd sizes, a tall frame of
+        // odd height (paired at full size, not at a third), thread counts
+        // from 1 to 16, and frames large enough to stream.
+        for (const LookCase &look : kLooks) {
+            for (const int percent : {-1, 0, 25, 50, 75, 100})
+                cases.push_back({look, format, percent, 1, 37, 6, 0, 0});
+            cases.push_back({look, format, 100, 1, 1, 1, 0, 0});
+            cases.push_back({look, format, 25, 2, 5, 3, 1, 3});
+            cases.push_back({look, format, 75, 16, 203, 449, 3, 1});
+            cases.push_back({look, format, 0, 5, 641, 481, 0, 7});
+            cases.push_back({look, format, 50, 12, 1283, 721, 1, 1});
+        }
     }
     return cases;
 }
@@ -191,9 +370,71 @@ INSTANTIATE_TEST_SUITE_P(Cases, Frames, testing::ValuesIn(FrameCases()),
                              return Name(info.param);
                          });
 
+// Frames as RetroArch hands them on: one output buffer, sized from the
+// output of the largest frame announced at create and ending at a no-access
+// page, and each frame's output stride from its own output width.
+class RetroArchFrames : public Softfilter {
+  protected:
+    // Sends each frame of `sizes` in turn, checks every output pixel, and
+    // that the filter reports the size it drew.
+    void Run(unsigned format, const LookCase &look, unsigned threads, unsigned maxWidth,
+             unsigned maxHeight, const std::vector<std::pair<unsigned, unsigned>> &sizes) {
+        SoftfilterInstance filter(module_, format, maxWidth, maxHeight, threads,
+                                  SettingsFor(75, look));
+        const Model model{format, 75, look, maxWidth, maxHeight};
+        const size_t px = PixelBytes(format);
+        unsigned maxOutWidth = 0, maxOutHeight = 0;
+        filter.OutputSize(maxWidth, maxHeight, &maxOutWidth, &maxOutHeight);
+        GuardedBuffer out(size_t(maxOutWidth) * maxOutHeight * px);
+        unsigned seed = 0;
+        for (const auto &[w, h] : sizes) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " sent");
+            unsigned outWidth = 0, outHeight = 0;
+            filter.OutputSize(w, h, &outWidth, &outHeight);
+            ASSERT_EQ(outWidth, model.OutWidth(w));
+            ASSERT_EQ(outHeight, model.OutHeight(h));
+            const size_t inStride = (w + 3) * px, outStride = outWidth * px;
+            std::vector<unsigned char> in(h * inStride);
+            FillSource(in.data(), in.size(), ++seed);
+            filter.Process(out.data(), outStride, in.data(), w, h, inStride);
+            model.Check(in.data(), inStride, w, h, out.data(), outStride, 0);
+            if (HasFatalFailure()) return;
+        }
+    }
+};
+
+// A core that sends more than it announced: the top-left part of the
+// maximum's size is drawn, and nothing past RetroArch's buffer.
+TEST_F(RetroArchFrames, LargerFramesThanTheMaximumAreClipped) {
+    const std::vector<std::pair<unsigned, unsigned>> sizes = {
+        {64, 40}, {65, 40}, {64, 41}, {100, 100}, {1000, 3}, {3, 1000}, {63, 39}, {64, 40}};
+    for (const unsigned format : {kRgb565, kXrgb8888})
+        for (const LookCase &look : kLooks) {
+            SCOPED_TRACE(LookName(look));
+            Run(format, look, 1, 64, 40, sizes);
+            Run(format, look, 4, 640, 400, {{700, 500}, {640, 401}, {641, 100}, {640, 400}});
+        }
+}
+
+// A game that switches between 224 and 448 lines under a maximum of 448,
+// as interlaced menus and high-resolution screens do, with odd heights and
+// too-tall frames between, on every thread count from 1 to 16.
+TEST_F(RetroArchFrames, SwitchesBetweenLineCountsUnderOneMaximum) {
+    const std::vector<std::pair<unsigned, unsigned>> sizes = {
+        {320, 224}, {320, 448}, {640, 448}, {320, 224}, {512, 447}, {256, 225},
+        {256, 223}, {640, 480}, {320, 1},   {320, 448}, {1, 448},   {320, 224}};
+    for (unsigned threads = 1; threads <= 16; ++threads)
+        for (const LookCase &look : kLooks) {
+            const unsigned format = threads % 2 == 0 ? kXrgb8888 : kRgb565;
+            SCOPED_TRACE(LookName(look) + ", " + std::to_string(threads) + " threads");
+            Run(format, look, threads, 640, 448, sizes);
+            if (HasFatalFailure()) return;
+        }
+}
+
 // Each packet alone writes its own rows, and together they write them all.
 TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
-    SoftfilterSettings settings{false, 0, {}};
+    SoftfilterSettings settings;
     const unsigned w = 1920, h = 1080;
     void *filter = Create(kXrgb8888, w, h, 4, settings);
     ASSERT_NE(filter, nullptr);
@@ -233,27 +474,32 @@ TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
         unsigned width, height, threads;
         size_t outSlack;
     };
-    for (const unsigned format : {kRgb565, kXrgb8888}) {
-        for (const int percent : {0, 25, 50, 75, 100}) {
-            for (const Size size : {Size{1, 1, 1, 0}, Size{37, 5, 1, 3}, Size{203, 97, 4, 6},
-                                    Size{1920, 1080, 4, 0}}) {
-                SCOPED_TRACE(std::to_string(format) + " at " + std::to_string(percent) + ", " +
-                             std::to_string(size.width) + " x " + std::to_string(size.height));
-                const size_t px = PixelBytes(format);
-                const size_t inStride = size.width * px;
-                const size_t outStride = (2 * size.width + size.outSlack) * px;
-                std::vector<unsigned char> in(size.height * inStride);
-                for (size_t i = 0; i < in.size(); ++i)
-                    in[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
-                std::vector<std::vector<unsigned char>> outs;
-                for (const softfilter_simd_mask_t simd : {0u, cpu}) {
-                    SoftfilterInstance filter(module_, format, size.width, size.height,
-                                              size.threads, {true, percent, {}}, simd);
-                    outs.emplace_back(2 * size.height * outStride, 0xA5);
-                    filter.Process(outs.back().data(), outStride, in.data(), size.width,
-                                   size.height, inStride);
+    for (const LookCase &look : kLooks) {
+        // Full HD at 2x only: the other looks' rows are the same at any size.
+        std::vector<Size> sizes = {{1, 1, 1, 0}, {37, 5, 1, 3}, {203, 97, 4, 6}, {203, 449, 3, 1}};
+        if (look.scale == 2 && !look.vertical && !look.paired) sizes.push_back({1920, 1080, 4, 0});
+        for (const unsigned format : {kRgb565, kXrgb8888}) {
+            for (const int percent : {0, 25, 50, 75, 100}) {
+                for (const Size size : sizes) {
+                    SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + " at " +
+                                 std::to_string(percent) + ", " + std::to_string(size.width) +
+                                 " x " + std::to_string(size.height));
+                    const Model model{format, percent, look, size.width, size.height};
+                    const size_t px = PixelBytes(format);
+                    const size_t inStride = size.width * px;
+                    const size_t outStride = (model.OutWidth(size.width) + size.outSlack) * px;
+                    std::vector<unsigned char> in(size.height * inStride);
+                    FillSource(in.data(), in.size(), 0);
+                    std::vector<std::vector<unsigned char>> outs;
+                    for (const softfilter_simd_mask_t simd : {0u, cpu}) {
+                        SoftfilterInstance filter(module_, format, size.width, size.height,
+                                                  size.threads, SettingsFor(percent, look), simd);
+                        outs.emplace_back(model.OutHeight(size.height) * outStride, 0xA5);
+                        filter.Process(outs.back().data(), outStride, in.data(), size.width,
+                                       size.height, inStride);
+                    }
+                    ASSERT_TRUE(outs[0] == outs[1]) << "mask " << cpu << " draws other bytes";
                 }
-                ASSERT_TRUE(outs[0] == outs[1]) << "mask " << cpu << " draws other bytes";
             }
         }
     }

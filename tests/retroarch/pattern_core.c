@@ -9,11 +9,14 @@
  * same hash (pattern_word in run_retroarch.py).
  *
  * SCANLINE50_PATTERN_MAX_SIZE=WxH makes the core announce frames of up to
- * W x H while drawing the same small ones: RetroArch gives a filter that
- * largest size at create, and a filter may size its threads by it.
+ * W x H, whatever it draws: RetroArch gives a filter that largest size at
+ * create, and a filter may size its threads by it.  A core may also send
+ * more than it announced, as some do.
  *
- * SCANLINE50_PATTERN_SIZE=WxH draws frames of W x H (at most 512 x 512)
- * instead of 203 x 97.
+ * SCANLINE50_PATTERN_SIZE=WxH draws every frame at W x H instead of
+ * 203 x 97, and SCANLINE50_PATTERN_SIZES=WxH,WxH,... draws frame n at the
+ * (n mod count)th size, as a game that switches modes does; each at least
+ * 2 x 2 and at most a million pixels.
  *
  * SCANLINE50_PATTERN_PICTURE=1 draws colour bars over a brightness ramp
  * instead, for a picture a person can read (docs/make_retroarch_picture.sh). */
@@ -35,11 +38,12 @@ typedef uint16_t pixel_t;
 #endif
 
 /* Odd in both directions, so no band or row pair divides it evenly. */
-enum { DEFAULT_WIDTH = 203, DEFAULT_HEIGHT = 97, MAX_SIZE = 512, PADDING = 3 };
+enum { WIDTH = 203, HEIGHT = 97, PADDING = 3, MAX_SIZES = 8, MAX_PIXELS = 1 << 20 };
 
-static unsigned width = DEFAULT_WIDTH, height = DEFAULT_HEIGHT;
-static pixel_t frame_buffer[MAX_SIZE * (MAX_SIZE + PADDING)];
+static pixel_t frame_buffer[MAX_PIXELS];
 static unsigned frame_number;
+static unsigned sizes[MAX_SIZES][2] = {{WIDTH, HEIGHT}};
+static unsigned size_count = 1;
 
 static retro_environment_t environment;
 static retro_video_refresh_t video_refresh;
@@ -56,7 +60,7 @@ static uint32_t pattern_word(uint32_t x, uint32_t y, uint32_t frame) {
 
 /* Eight bars of the primaries and their mixes, from full brightness at the
  * top to black at the bottom. */
-static pixel_t picture_pixel(uint32_t x, uint32_t y) {
+static pixel_t picture_pixel(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     const uint32_t bar = 7 - x * 8 / width;
     const uint32_t level = 255 - y * 255 / (height - 1);
     const uint32_t r = bar & 4 ? level : 0, g = bar & 2 ? level : 0, b = bar & 1 ? level : 0;
@@ -67,12 +71,38 @@ static pixel_t picture_pixel(uint32_t x, uint32_t y) {
 #endif
 }
 
-static void draw(unsigned frame) {
+/* Reads SCANLINE50_PATTERN_SIZES, or else SCANLINE50_PATTERN_SIZE; a size
+ * list that does not parse, or a frame too small or too large for the
+ * buffer, stops the core before it draws. */
+static void read_sizes(void) {
+    const char *text = getenv("SCANLINE50_PATTERN_SIZES");
+    if (text == NULL) text = getenv("SCANLINE50_PATTERN_SIZE");
+    if (text == NULL) return;
+    size_count = 0;
+    int used = 0;
+    while (size_count < MAX_SIZES &&
+           sscanf(text, "%ux%u%n", &sizes[size_count][0], &sizes[size_count][1], &used) == 2) {
+        const unsigned w = sizes[size_count][0], h = sizes[size_count][1];
+        if (w < 2 || h < 2 || w > MAX_PIXELS || (w + PADDING) * h > MAX_PIXELS) break;
+        size_count++;
+        text += used;
+        if (*text != ',') break;
+        text++;
+    }
+    if (size_count == 0 || *text != '\0') {
+        fprintf(stderr, "pattern core: bad SCANLINE50_PATTERN_SIZE(S)\n");
+        exit(2);
+    }
+}
+
+static void draw(unsigned frame, unsigned width, unsigned height) {
     const int picture = getenv("SCANLINE50_PATTERN_PICTURE") != NULL;
+    const unsigned stride = width + PADDING;
     for (uint32_t y = 0; y < height; y++) {
-        pixel_t *row = frame_buffer + y * (width + PADDING);
+        pixel_t *row = frame_buffer + y * stride;
         for (uint32_t x = 0; x < width; x++)
-            row[x] = picture ? picture_pixel(x, y) : (pixel_t)pattern_word(x, y, frame);
+            row[x] =
+                picture ? picture_pixel(x, y, width, height) : (pixel_t)pattern_word(x, y, frame);
         memset(row + width, 0xFF, PADDING * sizeof(pixel_t));
     }
 }
@@ -93,13 +123,7 @@ RETRO_API void retro_set_input_state(retro_input_state_t callback) { (void)callb
 
 RETRO_API void retro_init(void) {
     frame_number = 0;
-    const char *size = getenv("SCANLINE50_PATTERN_SIZE");
-    unsigned w, h;
-    if (size && sscanf(size, "%ux%u", &w, &h) == 2 && w >= 2 && h >= 2 && w <= MAX_SIZE &&
-        h <= MAX_SIZE) {
-        width = w;
-        height = h;
-    }
+    read_sizes();
 }
 RETRO_API void retro_deinit(void) {}
 
@@ -112,14 +136,13 @@ RETRO_API void retro_get_system_info(struct retro_system_info *info) {
 
 RETRO_API void retro_get_system_av_info(struct retro_system_av_info *info) {
     memset(info, 0, sizeof(*info));
-    info->geometry.base_width = width;
-    info->geometry.base_height = height;
-    info->geometry.max_width = width;
-    info->geometry.max_height = height;
+    info->geometry.base_width = sizes[0][0];
+    info->geometry.base_height = sizes[0][1];
+    info->geometry.max_width = sizes[0][0];
+    info->geometry.max_height = sizes[0][1];
     const char *max_size = getenv("SCANLINE50_PATTERN_MAX_SIZE");
     unsigned max_width, max_height;
-    if (max_size && sscanf(max_size, "%ux%u", &max_width, &max_height) == 2 && max_width >= width &&
-        max_height >= height) {
+    if (max_size && sscanf(max_size, "%ux%u", &max_width, &max_height) == 2) {
         info->geometry.max_width = max_width;
         info->geometry.max_height = max_height;
     }
@@ -135,8 +158,9 @@ RETRO_API void retro_set_controller_port_device(unsigned port, unsigned device) 
 RETRO_API void retro_reset(void) { frame_number = 0; }
 
 RETRO_API void retro_run(void) {
-    draw(frame_number++);
-    video_refresh(frame_buffer, width, height, (width + PADDING) * sizeof(pixel_t));
+    const unsigned *size = sizes[frame_number % size_count];
+    draw(frame_number++, size[0], size[1]);
+    video_refresh(frame_buffer, size[0], size[1], (size[0] + PADDING) * sizeof(pixel_t));
 }
 
 RETRO_API size_t retro_serialize_size(void) { return 0; }

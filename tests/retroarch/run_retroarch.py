@@ -72,16 +72,16 @@ FORMATS = {
 
 
 @functools.lru_cache(maxsize=None)
-def source_planes(fmt, frame):
+def source_planes(fmt, frame, width, height):
     """The core's frame as three planes, red, green and blue, one byte per
     pixel holding the channel at the format's own depth."""
     mask = FORMATS[fmt]["mask"]
-    planes = [bytearray(WIDTH * HEIGHT) for _ in range(3)]
-    for y in range(HEIGHT):
-        for x in range(WIDTH):
+    planes = [bytearray(width * height) for _ in range(3)]
+    for y in range(height):
+        for x in range(width):
             p = pattern_word(x, y, frame) & mask
             for plane, (shift, bits) in zip(planes, FORMATS[fmt]["fields"]):
-                plane[y * WIDTH + x] = (p >> shift) & ((1 << bits) - 1)
+                plane[y * width + x] = (p >> shift) & ((1 << bits) - 1)
     return tuple(bytes(plane) for plane in planes)
 
 
@@ -114,48 +114,77 @@ def scanline2x_dark(c):
 
 @dataclasses.dataclass(frozen=True)
 class Look:
-    """Output rows 2y and 2y+1 of source row y, each pixel twice across."""
+    """Each source pixel a scale x scale block: row k of the block through
+    rules[k] (None for a plain copy), or with `vertical` column k. With
+    `paired`, a frame of more than half a maximum of 400 lines or more is
+    taken as line-doubled: each source line scale / 2 rows."""
 
     name: str
     scale: int
-    first_row: object  # channel -> channel, or None for a plain copy
-    second_row: object
+    rules: tuple
+    vertical: bool = False
+    paired: bool = False
 
 
-def scanline50_look(brightness):
-    return Look(f"scanline50 at {brightness}", 2, dim(brightness), None)
+def scanline50_look(brightness, scale=2, vertical=False, paired=False):
+    dimmed = scale // 2
+    name = f"scanline50 at {brightness}, {scale}x" + (", vertical" if vertical else "") + (
+        ", paired" if paired else "")
+    rules = (dim(brightness),) * dimmed + (None,) * (scale - dimmed)
+    return Look(name, scale, rules, vertical, paired)
 
 
-SCANLINE2X_LOOK = Look("Scanline2x", 2, None, scanline2x_dark)
-UNFILTERED_LOOK = Look("unfiltered", 1, None, None)
+SCANLINE2X_LOOK = Look("Scanline2x", 2, (None, scanline2x_dark))
+UNFILTERED_LOOK = Look("unfiltered", 1, (None,))
+
+
+def drawn_size(look, size, max_size):
+    """What the filter draws of a frame sent at `size`: the part within the
+    maximum (RetroArch's own filters and no filter take the whole frame),
+    and the rows each source line becomes."""
+    if look.name.startswith("scanline50"):
+        width, height = min(size[0], max_size[0]), min(size[1], max_size[1])
+    else:
+        width, height = size
+    paired = look.paired and max_size[1] >= 400 and 2 * height > max_size[1]
+    return width, height, look.scale // 2 if paired else look.scale
+
+
+def output_size(look, size, max_size):
+    width, height, rows_per_line = drawn_size(look, size, max_size)
+    return width * look.scale, height * rows_per_line
 
 
 @functools.lru_cache(maxsize=None)
-def expected_frame(look, fmt, frame):
+def expected_frame(look, fmt, frame, size, max_size):
     """The frame as rgb24 bytes, as ffmpeg decodes the recording."""
     depths = [bits for _, bits in FORMATS[fmt]["fields"]]
+    source = source_planes(fmt, frame, *size)
 
+    @functools.lru_cache(maxsize=None)
     def through(rule):
-        # Each plane through the row's rule and the widening to 8 bits, by a
-        # table of every channel value.
+        # Each plane through the rule and the widening to 8 bits, by a table
+        # of every channel value.
         planes = []
-        for plane, bits in zip(source_planes(fmt, frame), depths):
+        for plane, bits in zip(source, depths):
             values = range(1 << bits)
             table = bytes(widen(c if rule is None else rule(c), bits) for c in values)
             planes.append(plane.translate(table + bytes(256 - len(table))))
         return planes
 
-    rows = [through(look.first_row), through(look.second_row)][: look.scale]
-    out_width = WIDTH * look.scale
-    out = bytearray(out_width * HEIGHT * look.scale * 3)
-    for y in range(HEIGHT):
-        for k, planes in enumerate(rows):
-            start = (y * look.scale + k) * out_width * 3
-            stop = start + out_width * 3
+    width, height, rows_per_line = drawn_size(look, size, max_size)
+    n = look.scale
+    out_width = width * n
+    out = bytearray(out_width * height * rows_per_line * 3)
+    for y in range(height * rows_per_line):
+        line = y // rows_per_line
+        start = y * out_width * 3
+        stop = start + out_width * 3
+        for k in range(n):  # each pixel n times across
+            planes = through(look.rules[k if look.vertical else y % n])
             for c, plane in enumerate(planes):
-                line = plane[y * WIDTH : (y + 1) * WIDTH]
-                for copy in range(look.scale):  # each pixel `scale` times across
-                    out[start + copy * 3 + c : stop : 3 * look.scale] = line
+                pixels = plane[line * size[0] : line * size[0] + width]
+                out[start + k * 3 + c : stop : 3 * n] = pixels
     return bytes(out)
 
 
@@ -170,6 +199,7 @@ class Case:
     look: Look
     offered_cpus: int = 4
     max_size: tuple = (WIDTH, HEIGHT)  # the largest frame the core announces
+    sizes: tuple = ((WIDTH, HEIGHT),)  # the frames' sizes, in turn
     existing_filt: Path = None  # else a .filt file used where it is
     module: Path = None
     expect_plug: str = None  # FOUND_PLUG line that must appear
@@ -235,7 +265,12 @@ def check_case(case, tools, work, log_path):
     home.mkdir()
     (work / "retroarch.cfg").write_text(retroarch_config(case, filt_path))
     (work / "record.cfg").write_text(RECORD_CONFIG)
-    width, height = WIDTH * case.look.scale, HEIGHT * case.look.scale
+    # The recording is made at one size, so every frame of a case must come
+    # out at it.
+    out_sizes = {output_size(case.look, size, case.max_size) for size in case.sizes}
+    if len(out_sizes) != 1:
+        raise Failure(f"the frames would come out at several sizes, {sorted(out_sizes)}")
+    width, height = out_sizes.pop()
     recording = work / "frames.mkv"
 
     env = {
@@ -259,6 +294,7 @@ def check_case(case, tools, work, log_path):
         DBUS_FATAL_WARNINGS="0",
         SCANLINE50_OFFERED_CPUS=str(case.offered_cpus),
         SCANLINE50_PATTERN_MAX_SIZE="{}x{}".format(*case.max_size),
+        SCANLINE50_PATTERN_SIZES=",".join("{}x{}".format(*size) for size in case.sizes),
     )
     command = [
         "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), *launch, str(tools.retroarch),
@@ -283,7 +319,7 @@ def check_case(case, tools, work, log_path):
     log_text = log_path.read_text(errors="replace")
     findings = check_log(case, log_text, tools)
     frames = decode(tools.ffmpeg, recording, width, height)
-    compare(case, frames)
+    compare(case, frames, width)
     return f"{findings}; {len(frames)} frames of {width}x{height}, every pixel as modelled"
 
 
@@ -333,28 +369,28 @@ def decode(ffmpeg, recording, width, height):
     return [data[i : i + frame_size] for i in range(0, len(data), frame_size)]
 
 
-def compare(case, frames):
+def compare(case, frames, width):
     if len(frames) != FRAMES:
         raise Failure(f"recorded {len(frames)} frames, expected {FRAMES}")
-    scale = case.look.scale
-    width = WIDTH * scale
     for number, got in enumerate(frames):
-        want = expected_frame(case.look, case.fmt, number)
+        size = case.sizes[number % len(case.sizes)]
+        want = expected_frame(case.look, case.fmt, number, size, case.max_size)
         if got == want:
             continue
+        _, _, rows_per_line = drawn_size(case.look, size, case.max_size)
         mask = FORMATS[case.fmt]["mask"]
         wrong = [i for i in range(0, len(want), 3) if got[i : i + 3] != want[i : i + 3]]
         shown = []
         for i in wrong[:5]:
             x, y = (i // 3) % width, (i // 3) // width
-            source = pattern_word(x // scale, y // scale, number) & mask
+            source = pattern_word(x // case.look.scale, y // rows_per_line, number) & mask
             shown.append(
                 f"({x},{y}) is {got[i:i + 3].hex()} not {want[i:i + 3].hex()}, "
                 f"source pixel {source:#x}"
             )
         raise Failure(
-            f"frame {number}: {len(wrong)} of {len(want) // 3} pixels differ from "
-            f"{case.look.name}: " + "; ".join(shown)
+            f"frame {number} ({size[0]}x{size[1]} sent): {len(wrong)} of {len(want) // 3} "
+            f"pixels differ from {case.look.name}: " + "; ".join(shown)
         )
 
 
@@ -367,16 +403,54 @@ DEFAULT_BRIGHTNESS = 50
 LARGE_MAX_SIZE = (1024, 1024)
 
 
-def filt_text(brightness=None, key="scanline50_brightness"):
+def filt_text(brightness=None, key="scanline50_brightness", **settings):
+    """A .filt file: the brightness under either spelling of its key, and
+    any other settings (scale, lines, tall_frames) as given, quoted."""
     text = "filter = scanline50\n"
     if brightness is not None:
         text += f'{key} = "{brightness}"\n'
+    for name, value in settings.items():
+        text += f'scanline50_{name} = "{value}"\n'
     return text
 
 
-def preset_brightness(text):
-    match = re.search(r'^\s*(?:filter|scanline50)_brightness\s*=\s*"?(-?\d+)"?', text, re.M)
-    return int(match.group(1)) if match else DEFAULT_BRIGHTNESS
+def preset_look(text):
+    """The look a shipped preset sets, read from its text."""
+    def setting(name, default):
+        match = re.search(rf'^\s*(?:filter|scanline50)_{name}\s*=\s*"?([^"\n]*?)"?\s*$', text, re.M)
+        return match.group(1) if match else default
+
+    brightness = int(setting("brightness", DEFAULT_BRIGHTNESS))
+    if brightness not in BRIGHTNESS_VALUES:
+        raise SystemExit(f"run_retroarch.py: a preset sets brightness {brightness}")
+    return scanline50_look(brightness, int(setting("scale", 2)),
+                           setting("lines", "horizontal") == "vertical",
+                           setting("tall_frames", "full") == "paired")
+
+
+# Every combination of scale, lines and tall frames the filter takes.
+LOOK_SETTINGS = (
+    {}, {"tall_frames": "paired"}, {"lines": "vertical"}, {"scale": 3},
+    {"scale": 3, "lines": "vertical"}, {"scale": 4}, {"scale": 4, "tall_frames": "paired"},
+    {"scale": 4, "lines": "vertical"},
+)
+# A core of interlaced or high-resolution modes: 448 lines announced, 224-
+# and 448-line frames sent, which a paired look draws at one size (the
+# recording's); frames of odd height are left to the filter's own suite.
+TALL_MAX_SIZE = (203, 448)
+TALL_SIZES = ((203, 224), (203, 448), (203, 448), (203, 224))
+# A core that sends more than it announced.
+OVER_SIZES = ((250, 120), (203, 98), (204, 97), (203, 97))
+
+
+def look_of(brightness, settings):
+    return scanline50_look(brightness, int(settings.get("scale", 2)),
+                           settings.get("lines") == "vertical",
+                           settings.get("tall_frames") == "paired")
+
+
+def settings_name(settings):
+    return "_".join(f"{key}{value}" for key, value in settings.items()) or "plain"
 
 
 def threads_for(offered):
@@ -391,14 +465,15 @@ def module_cases(module):
     if not presets:
         raise SystemExit(f"run_retroarch.py: no .filt presets beside {module}")
     for preset in presets:
-        brightness = preset_brightness(preset.read_text())
-        if brightness not in BRIGHTNESS_VALUES:
-            raise SystemExit(f"run_retroarch.py: {preset} sets brightness {brightness}")
+        look = preset_look(preset.read_text())
         for fmt in FORMATS:
+            # A paired preset is seen on the frames it is for.
             cases.append(
-                Case(f"preset_{preset.stem}_{fmt}", fmt, None, scanline50_look(brightness),
+                Case(f"preset_{preset.stem}_{fmt}", fmt, None, look,
                      existing_filt=preset, expect_plug=SCANLINE50_PLUG,
-                     allowed_threads=range(1, 5)))
+                     allowed_threads=range(1, 5),
+                     max_size=TALL_MAX_SIZE if look.paired else (WIDTH, HEIGHT),
+                     sizes=TALL_SIZES if look.paired else ((WIDTH, HEIGHT),)))
 
     # Every brightness, both formats, one thread and four; the setting spelt
     # both ways RetroArch looks it up.
@@ -423,11 +498,63 @@ def module_cases(module):
                  offered_cpus=7, max_size=LARGE_MAX_SIZE, module=module,
                  expect_plug=SCANLINE50_PLUG, allowed_threads=threads_for(7)))
 
-    # Values the filter refuses at create: RetroArch then runs unfiltered.
-    for name, fmt, brightness in (("60", "rgb565", 60), ("60", "xrgb8888", 60),
-                                  ("101", "rgb565", 101), ("minus25", "xrgb8888", -25)):
+    # Every look, both formats, at a brightness each; the paired ones on the
+    # 224- and 448-line core, where paired frames draw at the same size as
+    # the others, and also past the caches, on several threads.
+    for i, settings in enumerate(LOOK_SETTINGS):
+        for j, fmt in enumerate(FORMATS):
+            brightness = BRIGHTNESS_VALUES[(i + j) % len(BRIGHTNESS_VALUES)]
+            look = look_of(brightness, settings)
+            tall = look.paired
+            cases.append(
+                Case(f"look_{settings_name(settings)}_{fmt}", fmt,
+                     filt_text(brightness, **settings), look, module=module,
+                     expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5),
+                     max_size=TALL_MAX_SIZE if tall else (WIDTH, HEIGHT),
+                     sizes=TALL_SIZES if tall else ((WIDTH, HEIGHT),)))
+            # A core sending frames past its announced maximum: each drawn
+            # as its top-left part, and RetroArch does not crash.
+            cases.append(
+                Case(f"oversize_{settings_name(settings)}_{fmt}", fmt,
+                     filt_text(brightness, **settings), look, module=module,
+                     expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5),
+                     max_size=TALL_MAX_SIZE if tall else (WIDTH, HEIGHT),
+                     sizes=((250, 500), (203, 449), (204, 448)) if tall else OVER_SIZES))
+    # At 4x a smaller maximum is enough for several bands: 512 x 512 makes
+    # RetroArch's buffer 2048 x 2048 (1024 x 1024 at 4x, 4096 x 4096, is
+    # more than 32-bit RetroArch records under qemu).
+    for settings in ({"scale": 4, "tall_frames": "paired"}, {"scale": 4}):
         cases.append(
-            Case(f"refused{name}_{fmt}", fmt, filt_text(brightness), UNFILTERED_LOOK,
+            Case(f"large_{settings_name(settings)}_7cpus", "xrgb8888",
+                 filt_text(75, **settings), look_of(75, settings), offered_cpus=7,
+                 max_size=(512, 512), module=module, expect_plug=SCANLINE50_PLUG,
+                 allowed_threads=threads_for(7)))
+    # Blanks around the words are allowed.
+    cases.append(
+        Case("blanks_rgb565", "rgb565", filt_text(" 75 ", scale="\t3", lines="vertical "),
+             scanline50_look(75, 3, vertical=True), module=module,
+             expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5)))
+
+    # Texts and combinations the filter refuses at create: RetroArch then
+    # runs unfiltered. Some unquoted, as a user may write them.
+    refused = [
+        ("60", "rgb565", filt_text(60)), ("60", "xrgb8888", filt_text(60)),
+        ("101", "rgb565", filt_text(101)), ("minus25", "xrgb8888", filt_text(-25)),
+        ("fraction", "rgb565", "filter = scanline50\nscanline50_brightness = 0.75\n"),
+        ("half", "xrgb8888", "filter = scanline50\nscanline50_brightness = 0.5\n"),
+        ("word", "rgb565", filt_text("half")), ("letters", "xrgb8888", filt_text("abc")),
+        ("empty", "rgb565", filt_text("")), ("decimal", "xrgb8888", filt_text("75.9")),
+        ("hex", "rgb565", filt_text("0x32")), ("octal", "xrgb8888", filt_text("062")),
+        ("scale1", "rgb565", filt_text(scale=1)), ("scale5", "xrgb8888", filt_text(scale=5)),
+        ("scale3x", "rgb565", filt_text(scale="3x")),
+        ("diagonal", "xrgb8888", filt_text(lines="diagonal")),
+        ("tallyes", "rgb565", filt_text(tall_frames="yes")),
+        ("scale3_paired", "xrgb8888", filt_text(scale=3, tall_frames="paired")),
+        ("vertical_paired", "rgb565", filt_text(lines="vertical", tall_frames="paired")),
+    ]
+    for name, fmt, text in refused:
+        cases.append(
+            Case(f"refused_{name}_{fmt}", fmt, text, UNFILTERED_LOOK,
                  module=module, expect_plug=SCANLINE50_PLUG, refused=CREATE_REFUSED))
     return cases
 

@@ -12,12 +12,24 @@
 
 namespace {
 
-int GetInt(void *userdata, const char *key, int *value, int defaultValue) {
+[[noreturn]] void Fail(const char *what, const std::string &detail) {
+    std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+    std::exit(1);
+}
+
+// The text of `key`, or null; records the key.
+const std::string *Find(void *userdata, const char *key) {
     auto &settings = *static_cast<SoftfilterSettings *>(userdata);
     settings.keysAsked.push_back(key);
-    const bool found = settings.hasBrightness && std::strcmp(key, "brightness") == 0;
-    *value = found ? settings.brightness : defaultValue;
-    return found;
+    const auto found = settings.texts.find(key);
+    return found == settings.texts.end() ? nullptr : &found->second;
+}
+
+// As RetroArch's: the number strtol reads at the start of the text.
+int GetInt(void *userdata, const char *key, int *value, int defaultValue) {
+    const std::string *text = Find(userdata, key);
+    *value = text != nullptr ? int(std::strtol(text->c_str(), nullptr, 0)) : defaultValue;
+    return text != nullptr;
 }
 
 int GetFloat(void *, const char *, float *value, float defaultValue) {
@@ -42,20 +54,20 @@ int GetIntArray(void *, const char *, int **values, unsigned *count, const int *
     return 0;
 }
 
-int GetString(void *, const char *, char **output, const char *defaultOutput) {
-    *output = defaultOutput != nullptr ? strdup(defaultOutput) : nullptr;
-    return 0;
-}
-
-[[noreturn]] void Fail(const char *what, const std::string &detail) {
-    std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
-    std::exit(1);
+// As RetroArch's: a copy of the text, or of the default when the key is
+// missing, which RetroArch copies with strdup whether or not it is null.
+int GetString(void *userdata, const char *key, char **output, const char *defaultOutput) {
+    const std::string *text = Find(userdata, key);
+    if (text == nullptr && defaultOutput == nullptr) Fail("get_string with no default for", key);
+    *output = strdup(text != nullptr ? text->c_str() : defaultOutput);
+    return text != nullptr;
 }
 
 } // namespace
 
-// Every getter but get_int finds nothing; strings are allocated, as
-// RetroArch's are, and released through `free`.
+// get_int and get_string find the settings' texts; the other getters find
+// nothing.  Strings are allocated, as RetroArch's are, and released through
+// `free`.
 const softfilter_config kSoftfilterConfig = {GetFloat,    GetInt,    GetHex, GetFloatArray,
                                              GetIntArray, GetString, free};
 

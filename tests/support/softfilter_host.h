@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,11 +15,11 @@
 #include "module_loader.h"
 #include "softfilter.h"
 
-// What a .filt file sets, as the config table hands it out: `brightness`
-// or nothing.  Records the keys the filter asks for.
+// What a .filt file sets, as the config table hands it out: each key (as
+// the filter asks for it, without the prefix) and its text, as written in
+// the file.  Records the keys the filter asks for.
 struct SoftfilterSettings {
-    bool hasBrightness = false;
-    int brightness = 0;
+    std::map<std::string, std::string> texts;
     std::vector<std::string> keysAsked;
 };
 
@@ -57,6 +58,12 @@ class SoftfilterInstance {
     SoftfilterInstance &operator=(const SoftfilterInstance &) = delete;
 
     unsigned packets() const { return unsigned(packets_.size()); }
+
+    // The output size of a frame of width x height, as RetroArch asks.
+    void OutputSize(unsigned width, unsigned height, unsigned *outWidth,
+                    unsigned *outHeight) const {
+        impl_.query_output_size(data_, outWidth, outHeight, width, height);
+    }
 
     // One frame, strides in bytes; returns when every packet has finished.
     void Process(void *output, size_t outputStride, const void *input, unsigned width,

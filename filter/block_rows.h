@@ -1,0 +1,91 @@
+// Rows for blocks of N x N output pixels, one block a source pixel, where
+// some of a block's columns may be dimmed: 2x, 3x and 4x, with horizontal or
+// vertical lines.  BlockRow defines the result; WideRow and SplitRow draw the
+// same bytes in loops the compiler vectorises (see README.md, "Speed").
+// Inline templates on the pixel's rule, as the rows in row_common.h.
+#pragma once
+
+#include <stddef.h>
+
+namespace scalar_rows {
+
+// Each source pixel p as N pixels: the first `dimmedColumns` dim(p), the
+// others p.
+template <int N, class Pixel, class Dim>
+inline void BlockRow(const Pixel *src, Pixel *dst, int width, int dimmedColumns, Dim dim) {
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < N; ++k)
+            dst[N * x + k] = k < dimmedColumns ? dim(src[x]) : src[x];
+}
+
+// Each source pixel as N copies of draw(p): a row of horizontal lines.  With
+// N = 3 the compiler vectorises the loop only when it sees four pixels' 12
+// stores at once.
+template <int N, class Pixel, class Draw>
+inline void WideRow(const Pixel *src, Pixel *dst, int width, Draw draw) {
+    int x = 0;
+    if constexpr (N == 3) {
+        for (; x + 4 <= width; x += 4) {
+            Pixel p[4];
+            for (int i = 0; i < 4; ++i)
+                p[i] = draw(src[x + i]);
+            for (int i = 0; i < 4 * N; ++i)
+                dst[N * x + i] = p[i / N];
+        }
+    }
+    for (; x < width; ++x) {
+        const Pixel p = draw(src[x]);
+        for (int k = 0; k < N; ++k)
+            dst[N * x + k] = p;
+    }
+}
+
+// All ones on every third pixel from the first, none on the others.
+template <class Pixel, size_t Count> struct EveryThird {
+    Pixel mask[Count];
+    constexpr EveryThird() : mask() {
+        for (size_t i = 0; i < Count; ++i)
+            mask[i] = i % 3 == 0 ? Pixel(~Pixel(0)) : Pixel(0);
+    }
+};
+
+// Each source pixel p as N / 2 copies of dim(p), then p for the rest of the
+// block: a row of vertical lines.  The compiler vectorises the loop for
+// N = 2 only, so the others are drawn a piece at a time in loops it does
+// vectorise: N = 3 as the 3x row of full pixels, then every third pixel
+// dimmed through a mask, while the piece is in the L1 cache; N = 4 as the
+// 2x row into a buffer, then each of its pixels twice.
+template <int N, class Pixel, class Dim>
+inline void SplitRow(const Pixel *src, Pixel *dst, int width, Dim dim) {
+    if constexpr (N == 3) {
+        constexpr int kPiece = 256;
+        static constexpr EveryThird<Pixel, 3 * kPiece> kFirst{};
+        for (int x = 0; x < width; x += kPiece) {
+            const int n = width - x < kPiece ? width - x : kPiece;
+            Pixel *out = dst + 3 * x;
+            WideRow<3>(src + x, out, n, [](Pixel p) { return p; });
+            for (int i = 0; i < 3 * n; ++i) {
+                const Pixel p = out[i];
+                out[i] = Pixel((dim(p) & kFirst.mask[i]) | (p & ~kFirst.mask[i]));
+            }
+        }
+    } else if constexpr (N == 4) {
+        constexpr int kPiece = 256;
+        Pixel piece[2 * kPiece];
+        for (int x = 0; x < width; x += kPiece) {
+            const int n = width - x < kPiece ? width - x : kPiece;
+            SplitRow<2>(src + x, piece, n, dim);
+            WideRow<2>(piece, dst + 4 * x, 2 * n, [](Pixel p) { return p; });
+        }
+    } else {
+        for (int x = 0; x < width; ++x) {
+            const Pixel p = src[x], d = dim(p);
+            for (int k = 0; k < N / 2; ++k)
+                dst[N * x + k] = d;
+            for (int k = N / 2; k < N; ++k)
+                dst[N * x + k] = p;
+        }
+    }
+}
+
+} // namespace scalar_rows
