@@ -79,9 +79,11 @@ Description: scanline video filter for RetroArch
  which gives visible scanlines.  It takes RGB565 and XRGB8888 frames and
  draws them on as many threads as RetroArch offers.
  .
- Four presets, Scanline50, Scanline50_Light, Scanline50_Dark and
- Scanline50_Black, dim the rows to a half, three quarters, a quarter and
- black; pick one in Settings, Video, Video Filter.
+ Its presets dim the rows to a half, three quarters, a quarter or black,
+ scale by 3 or 4, draw vertical lines for rotated games, or pair the lines
+ of tall interlaced frames; pick one in Settings, Video, Video Filter.  The
+ same look comes as GLSL and slang shader presets, in
+ /usr/share/libretro/shaders/scanline50/.
 ")
 
 # One mode for every entry, whatever the builder's umask, and one time.
