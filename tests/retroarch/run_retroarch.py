@@ -33,6 +33,11 @@ import sys
 import tempfile
 from pathlib import Path
 
+# The core's picture sits beside this file; no bytecode left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from pattern_picture import FORMATS, pattern_word  # noqa: E402
+
 # The pattern core's picture: keep in step with pattern_core.c.
 WIDTH, HEIGHT = 203, 97
 FRAMES = 4
@@ -51,24 +56,6 @@ CAPABILITIES = re.compile(r"\[INFO\] Capabilities:(.*)")
 
 
 # --- The picture the core draws -------------------------------------------
-
-
-def pattern_word(x, y, frame):
-    m = 0xFFFFFFFF
-    h = ((x * 0x9E3779B1) ^ (y * 0x85EBCA77) ^ (frame * 0xC2B2AE3D)) & m
-    h ^= h >> 15
-    h = (h * 0x2C1B3C6D) & m
-    h ^= h >> 12
-    h = (h * 0x297A2D39) & m
-    h ^= h >> 15
-    return h
-
-
-# Each format: how a pixel word splits into channels, and each channel's bits.
-FORMATS = {
-    "rgb565": {"logged": "RGB565", "mask": 0xFFFF, "fields": ((11, 5), (5, 6), (0, 5))},
-    "xrgb8888": {"logged": "XRGB8888", "mask": 0xFFFFFFFF, "fields": ((16, 8), (8, 8), (0, 8))},
-}
 
 
 @functools.lru_cache(maxsize=None)

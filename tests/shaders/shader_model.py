@@ -2,27 +2,16 @@
 with integers alone: the pattern core's frame, how a frontend hands it to a
 shader (8-bit levels), and the picture at any integer scale."""
 
-# The pattern core's pixels: keep in step with pattern_core.c.
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "retroarch"))
+from pattern_picture import FORMATS, pattern_word  # noqa: E402,F401
+
+# The pattern core's pixels (its picture: tests/retroarch/pattern_picture.py).
 PADDING = 3
 
-# Each format: the bits of red, green and blue, and where they sit.
-FORMATS = {
-    "rgb565": {"logged": "RGB565", "mask": 0xFFFF, "fields": ((11, 5), (5, 6), (0, 5))},
-    "xrgb8888": {"logged": "XRGB8888", "mask": 0xFFFFFFFF, "fields": ((16, 8), (8, 8), (0, 8))},
-}
-
 BRIGHTNESS_STEPS = (0, 25, 50, 75, 100)
-
-
-def pattern_word(x, y, frame):
-    m = 0xFFFFFFFF
-    h = ((x * 0x9E3779B1) ^ (y * 0x85EBCA77) ^ (frame * 0xC2B2AE3D)) & m
-    h ^= h >> 15
-    h = (h * 0x2C1B3C6D) & m
-    h ^= h >> 12
-    h = (h * 0x297A2D39) & m
-    h ^= h >> 15
-    return h
 
 
 def source_words(fmt, width, height, frame):
