@@ -22,11 +22,15 @@ struct Contestant {
 std::map<std::string, double> MedianSeconds(benchmark::State &state,
                                             const std::vector<Contestant> &contestants);
 
-// The same, but each contestant first runs alone for `warmSeconds` in each
-// round, and its time is the mean of the next three runs: for contestants
-// that use different numbers of threads, whose clocks and caches the last
-// contestant leaves in another state than a host drawing frame after frame
-// with the same threads would find them.
+// For contestants that use different numbers of threads, whose clocks and
+// caches the last contestant leaves in another state than a host drawing
+// frame after frame with the same threads would find them: in each round the
+// contestants run in a new order (the same orders in every run), each first
+// alone for `warmSeconds`, its time the mean of the next three runs.  A
+// shared machine speeds up and slows down by up to twice over seconds, so
+// each time is taken relative to the median of its round's times, and a
+// contestant's result is the median of those relative times over the
+// rounds, in units of the median round's median.
 std::map<std::string, double> SteadySeconds(benchmark::State &state,
                                             const std::vector<Contestant> &contestants,
                                             double warmSeconds);

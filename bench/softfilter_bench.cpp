@@ -167,8 +167,12 @@ std::vector<unsigned> SweptBands() {
 // every band count, with cached ("c") and streamed ("s") stores, on
 // RetroArch-style workers, beside the module as its rule draws this frame
 // size on the threads offered ("rule") and on one thread ("one").  Each
-// count's time is given against the fastest of them; "rule/best" must stay
-// within noise of 1, and "rule/one" at or below it.
+// count's time is given against the fastest of them.  "rule/best" is the
+// count and kind of store the rule picks, as the sweep timed it, against the
+// fastest: it must stay within noise of 1.  "module/probe" checks that the
+// module draws as fast as the sweep's filter at the same count, and
+// "rule/one" that splitting never costs.  bench/fit_bands.py reads several
+// runs of these and fits the rule to them.
 void RegisterBands(Size size, unsigned format) {
     const std::string name =
         "Bands/" + size.name() + (format == SOFTFILTER_FMT_RGB565 ? "/565" : "/8888");
@@ -182,10 +186,13 @@ void RegisterBands(Size size, unsigned format) {
                 filters.push_back(std::make_unique<SoftfilterInstance>(instance...));
                 contestants.push_back(Draw(contestant, frame, *filters.back(), format));
             };
+            const auto probeName = [](bool streams, unsigned bands) {
+                return (streams ? "s" : "c") + std::to_string(bands);
+            };
             for (const unsigned bands : SweptBands()) {
                 for (const bool streams : {false, true})
-                    add((streams ? "s" : "c") + std::to_string(bands), BandProbe(streams), format,
-                        size.width, size.height, bands, kSettings);
+                    add(probeName(streams, bands), BandProbe(streams), format, size.width,
+                        size.height, bands, kSettings);
             }
             // The probe draws with the baseline rows, so the module does here too.
             add("rule", Scanline50(), format, size.width, size.height, Threads(), kSettings, 0u);
@@ -196,23 +203,26 @@ void RegisterBands(Size size, unsigned format) {
                 if (contestant != "rule" && contestant != "one" && seconds < m[best])
                     best = contestant;
             }
+            const unsigned ruleBands = filters[filters.size() - 2]->packets();
+            const size_t rowBytes = 2 * size_t(size.width) * PixelBytes(format);
+            const bool ruleStreams =
+                BandsStream(2 * uint64_t(size.height) * rowBytes, ruleBands, rowBytes, rowBytes);
+            const std::string ruled = probeName(ruleStreams, ruleBands);
             state.counters["threads"] = Threads();
             state.counters["best_us"] = m[best] * 1e6;
             state.counters["best_bands"] = std::stoi(best.substr(1));
             state.counters["best_streams"] = best[0] == 's';
-            const unsigned ruleBands = filters[filters.size() - 2]->packets();
-            const size_t rowBytes = 2 * size_t(size.width) * PixelBytes(format);
             state.counters["rule_bands"] = ruleBands;
-            state.counters["rule_streams"] =
-                BandsStream(2 * uint64_t(size.height) * rowBytes, ruleBands, rowBytes, rowBytes);
-            state.counters["rule/best"] = m["rule"] / m[best];
+            state.counters["rule_streams"] = ruleStreams;
+            state.counters["rule/best"] = m[ruled] / m[best];
+            state.counters["module/probe"] = m["rule"] / m[ruled];
             state.counters["rule/one"] = m["rule"] / m["one"];
             for (const auto &[contestant, seconds] : m) {
                 if (contestant != "rule" && contestant != "one")
                     state.counters[contestant] = seconds / m[best];
             }
         })
-        ->Iterations(15)
+        ->Iterations(25)
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -1,9 +1,11 @@
 // How a frame is shared out between RetroArch's worker threads: in bands of
 // whole source lines, one band a work packet, so that no two packets write
 // the same output byte; and when a frame in bands streams its stores.  Fitted
-// to the benchmark's band sweep (`Bands/`, docs/speed.md): every band count
-// from 1 to 16, cached and streamed, at every frame size from 256 x 224 to
-// 3840 x 2160, on RetroArch-style workers with 15 threads offered.
+// by bench/fit_bands.py to the benchmark's band sweep (`Bands/`,
+// docs/speed.md): every band count from 1 to 16, cached and streamed, at
+// every frame size from 256 x 224 to 3840 x 2160, on RetroArch-style workers
+// with 15 threads offered.  Each constant below lies inside the range of
+// values that fit the sweep best.
 #pragma once
 
 #include <stddef.h>
@@ -12,20 +14,21 @@
 #include "streaming.h"
 
 // The most bands a frame is cut into: the most the sweep measured.  From
-// 1280 x 720 XRGB8888 up the fastest counts were 10 to 16; at 8, the old
-// limit, frames took 1.1-1.5 times as long.
+// 1920 x 1080 XRGB8888 up the fastest counts were 13 to 16; at 8, the old
+// limit, frames took 1.15-1.4 times as long.
 constexpr unsigned kMaxBands = 16;
 
-// Output bytes below which a frame stays on one thread.  Up to 640 x 480
-// RGB565 (2.5 MB) any split cost 1.3 times one band's time or more; at
-// 640 x 480 XRGB8888 (4.9 MB) one band took 1.0-1.5 times the best split's
-// time (5 to 8 bands), run to run.
+// Output bytes below which a frame stays on one thread: up to 640 x 480
+// RGB565 (2.5 MB) any split cost 1.3 times one band's time or more, and at
+// 640 x 480 XRGB8888 (4.9 MB) one band took 1.2-1.6 times the best split's.
+// The sweep fits anything from 2.5 to 4.5 MiB.
 constexpr size_t kMinSplitBytes = size_t(4) << 20;
 
-// Output bytes each band of a split frame gets at least: 7 bands at 640 x 480
-// XRGB8888, 11 at 1280 x 720 RGB565 (where 5 to 16 bands tied), and every
-// thread offered from 1280 x 720 XRGB8888 up, where 10 to 16 were fastest.
-constexpr size_t kMinBandBytes = size_t(640) << 10;
+// Output bytes each band of a split frame gets at least: 5 bands at 640 x 480
+// XRGB8888, 8 at 1280 x 720 RGB565 (where 11, the old rule's, took 1.15-1.2
+// times as long), and every thread offered from 1280 x 720 XRGB8888 up.  The
+// sweep fits 832 to 896 KiB.
+constexpr size_t kMinBandBytes = size_t(864) << 10;
 
 // The number of bands for frames of at most `outputBytes` of output, when
 // RetroArch offers `threads`: 1 to min(threads, kMaxBands).  Decided once, at
@@ -46,10 +49,10 @@ inline unsigned BandStart(unsigned band, unsigned bands, unsigned height) {
 
 // Each band's core keeps part of a frame in its own caches, so a frame in
 // more bands streams later: on one band from kStreamBytes, as Blit does, and
-// 2.5 MiB later for each further band.  In 4 bands 1920 x 1080 XRGB8888
-// (33 MB) drew faster streamed; in 12 to 16 bands it, and 2048 x 1152
-// XRGB8888 (38 MB), drew faster cached or tied, and 2560 x 1440 XRGB8888
-// (59 MB) and up faster streamed.
+// 2.5 MiB later for each further band (the sweep fits 2 to 3 MiB).  In 15
+// bands 1920 x 1080 and 2048 x 1152 XRGB8888 (33 and 38 MB) drew 1.3 times
+// faster cached, and from 2560 x 1440 XRGB8888 (59 MB) up streamed frames
+// tied or won.
 constexpr uint64_t kStreamBytesPerBand = uint64_t(5) << 19;
 
 // Whether a frame of `frameBytes` of output in `bands` bands, its rows

@@ -28,6 +28,7 @@ const ImageCase kImages[] = {
     {"Rgb3x2", [] { return Rgb8(3, 2, 2); }},
     {"Rgb17x5", [] { return Rgb8(17, 5, 3); }},
     {"RgbRamp", [] { return Ramp(PNG_COLOR_TYPE_RGB); }},
+    {"RgbaRamp", [] { return Ramp(PNG_COLOR_TYPE_RGB_ALPHA); }},
     {"Rgba7x3", [] { return WithAlphaExtremes(Image(PNG_COLOR_TYPE_RGB_ALPHA, 8, 7, 3, 4)); }},
     {"RgbInterlaced", [] { return Interlaced(Rgb8(17, 5, 15)); }},
     {"PaletteInterlaced",

@@ -72,7 +72,7 @@ SourceImage Ramp(int colorType) {
     for (uint32_t y = 0; y < 2; ++y) {
         for (uint32_t x = 0; x < 256; ++x) {
             const uint32_t v = y == 0 ? x : 255 - x;
-            const uint32_t samples[3] = {v, 255 - v, (v * 167) & 255};
+            const uint32_t samples[4] = {v, 255 - v, (v * 167) & 255, (v * 89) & 255};
             for (int c = 0; c < Channels(colorType); ++c) {
                 image.samples.push_back(uint16_t(samples[c]));
             }

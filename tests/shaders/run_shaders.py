@@ -90,7 +90,7 @@ class Case:
         words = model.source_words(self.fmt, *self.size, SHOT_FRAME)
         brightness, rgb565 = self.effective()
         if self.preset == "cpu":
-            return model.cpu_filter_picture(self.fmt, words, brightness)
+            return model.cpu_filter_picture(self.fmt, words, brightness, self.scale)
         widen = model.widen_replicating if self.replicated else model.widen_rounding
         return model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen)
 
@@ -253,7 +253,8 @@ def gl_picture(case, tools, display, work):
         filters.mkdir()
         os.symlink(tools.cpu_filter, filters / tools.cpu_filter.name)
         filt = filters / "case.filt"
-        filt.write_text(f'filter = scanline50\nscanline50_brightness = "{case.brightness}"\n')
+        filt.write_text(f'filter = scanline50\nscanline50_brightness = "{case.brightness}"\n'
+                        f'scanline50_scale = "{case.scale}"\n')
         picture, log_text = run_retroarch(case, tools, display, work, [],
                                           f'video_filter = "{filt}"\n')
         if "[SoftFilter]: Found plug: Scanline50 (scanline50)." not in log_text:
@@ -486,6 +487,14 @@ def cases():
             table.append(Case(f"cpu_filter_{fmt}_brightness{brightness}", fmt, SIZE_AT_2X, 2,
                               preset="cpu", brightness=brightness, slang=False,
                               same_as=shader_2x_name(fmt, brightness, int(fmt == "rgb565"))))
+    # And the viewport-sized pass at 3x and 4x: the CPU filter's 3x and 4x.
+    for scale in (3, 4):
+        for i, fmt in enumerate(model.FORMATS):
+            brightness = model.BRIGHTNESS_STEPS[(scale + i) % 5]
+            table.append(Case(
+                f"cpu_filter_x{scale}_{fmt}_brightness{brightness}", fmt, SIZE_AT_SCALE[scale],
+                scale, preset="cpu", brightness=brightness, slang=False,
+                same_as=f"anyscale_x{scale}_{fmt}_brightness{brightness}_smooth_false"))
 
     # The harness sees a shader RetroArch could not compile.
     table.append(Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50,

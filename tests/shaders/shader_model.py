@@ -92,14 +92,16 @@ def expected_picture(fmt, words, scale, brightness, rgb565, widen=widen_rounding
     return bytes(out)
 
 
-def cpu_filter_picture(fmt, words, brightness, widen=widen_rounding):
-    """The CPU filter's 2x picture as the frontend shows it: dimmed in the
-    core's own format, then widened to 8 bits."""
+def cpu_filter_picture(fmt, words, brightness, scale=2, widen=widen_rounding):
+    """The CPU filter's picture at `scale` as the frontend shows it: each
+    pixel a scale x scale block, its top scale // 2 rows dimmed in the core's
+    own format, then widened to 8 bits."""
     bits = [b for _, b in FORMATS[fmt]["fields"]]
     out = bytearray()
     for row in words:
         pixels = [levels(fmt, w) for w in row]
-        for rule in (brightness, 100):
+        for k in range(scale):
+            rule = brightness if k < scale // 2 else 100
             for pixel in pixels:
-                out += bytes(widen(dim(c, rule), b) for c, b in zip(pixel, bits)) * 2
+                out += bytes(widen(dim(c, rule), b) for c, b in zip(pixel, bits)) * scale
     return bytes(out)
