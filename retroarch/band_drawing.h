@@ -120,9 +120,15 @@ template <class Tag, class Format, bool Streams> void DrawScaled(const Band &b) 
 
 } // namespace band_drawing
 
-// Draws one band in `Format` (Rgb565 or Xrgb8888).  Frames past the caches
-// stream with the SSE2 rows, which any x86 CPU has; each thread orders its
-// own streamed stores.
+// Draws one band in `Format` (Rgb565 or Xrgb8888) with cached stores: what a
+// translation unit built for a CPU feature instantiates.
+template <class Format, class Tag> void DrawCachedBand(const Band &band) {
+    band_drawing::DrawScaled<Tag, Format, false>(band);
+}
+
+// Draws one band, cached, or streamed where band.streams says so and the
+// build has the SSE2 rows, which any x86 CPU has; each thread orders its own
+// streamed stores.
 template <class Format, class Tag> void DrawBand(const Band &band) {
 #ifdef HAS_SSE2_ROWS
     if (band.streams) {
@@ -134,5 +140,5 @@ template <class Format, class Tag> void DrawBand(const Band &band) {
         return;
     }
 #endif
-    band_drawing::DrawScaled<Tag, Format, false>(band);
+    DrawCachedBand<Format, Tag>(band);
 }

@@ -1,6 +1,7 @@
 // The band drawing of band_drawing.h, every row of it, built with -mfpu=neon
 // for 32-bit ARM CPUs that have NEON, which the baseline of Debian's armhf
-// does not promise.  The compiler vectorises the scalar rows into NEON here.
+// does not promise.  The compiler vectorises the scalar rows into NEON here;
+// ARM builds have no streamed stores, so this draws every frame.
 // Everything this unit instantiates is on its own tag of internal linkage, so
 // none of its NEON code can stand in for the baseline's (see band_drawing.h);
 // its one external symbol is kNeonDrawers.
@@ -11,5 +12,5 @@ namespace {
 struct Neon {};
 } // namespace
 
-const FeatureDrawers kNeonDrawers = {SOFTFILTER_SIMD_NEON, DrawBand<Rgb565, Neon>,
-                                     DrawBand<Xrgb8888, Neon>};
+const FeatureDrawers kNeonDrawers = {SOFTFILTER_SIMD_NEON, DrawCachedBand<Rgb565, Neon>,
+                                     DrawCachedBand<Xrgb8888, Neon>};

@@ -1,7 +1,8 @@
 // Band drawers built for a CPU feature, each set in a translation unit of its
 // own compiled with that feature's flags, and picked at create only when
 // RetroArch's SIMD mask reports the feature: never by a guess at the CPU, as
-// their code dies on a CPU without it.
+// their code dies on a CPU without it.  They draw with cached stores; bands
+// that stream go to the baseline's drawer.
 #pragma once
 
 #include "band.h"

@@ -28,7 +28,7 @@ struct Filter {
     size_t pixelBytes;
     Settings settings;
     unsigned maxWidth, maxHeight;
-    BandDrawer draw;
+    BandDrawer draw, drawStreamed; // bands that stream go to drawStreamed
     unsigned bands;
     Band band[kMaxBands];
 };
@@ -42,6 +42,17 @@ BandDrawer PickDrawer(unsigned format, softfilter_simd_mask_t simd) {
         if (drawers != nullptr && (simd & drawers->feature) == drawers->feature)
             return rgb565 ? drawers->rgb565 : drawers->xrgb8888;
     return rgb565 ? DrawBand<Rgb565, Baseline> : DrawBand<Xrgb8888, Baseline>;
+}
+
+// The band drawer for frames past the caches: the baseline's, whose SSE2 rows
+// stream, as memory sets the pace there and no feature's wider stores gain;
+// in a build without them, `cached`, the drawer for every frame.
+BandDrawer PickStreamingDrawer(unsigned format, BandDrawer cached) {
+#ifdef HAS_SSE2_ROWS
+    if (format == SOFTFILTER_FMT_RGB565) return DrawBand<Rgb565, Baseline>;
+    if (format == SOFTFILTER_FMT_XRGB8888) return DrawBand<Xrgb8888, Baseline>;
+#endif
+    return cached;
 }
 
 // How a frame is drawn: clipped to the largest frame announced at create,
@@ -71,7 +82,9 @@ Geometry GeometryOf(const Filter &filter, unsigned width, unsigned height) {
 }
 
 void Work(void *data, void *threadData) {
-    static_cast<const Filter *>(data)->draw(*static_cast<const Band *>(threadData));
+    const Filter &filter = *static_cast<const Filter *>(data);
+    const Band &band = *static_cast<const Band *>(threadData);
+    (band.streams ? filter.drawStreamed : filter.draw)(band);
 }
 
 unsigned QueryInputFormats() { return kFormats; }
@@ -97,6 +110,7 @@ void *Create(const softfilter_config *config, unsigned inFormat, unsigned outFor
     filter->maxWidth = maxWidth;
     filter->maxHeight = maxHeight;
     filter->draw = PickDrawer(inFormat, simd);
+    filter->drawStreamed = PickStreamingDrawer(inFormat, filter->draw);
     const Geometry largest = GeometryOf(*filter, maxWidth, maxHeight);
     filter->bands =
         BandCount(threads, size_t(largest.outWidth) * largest.outHeight * filter->pixelBytes);
