@@ -13,8 +13,8 @@ builds pool.
 
 The rule's shape, as bands.h draws it: one band below MIN_SPLIT bytes of
 output, then a band per MIN_BAND bytes, at most min(threads offered,
-MAX_BANDS); a frame streams from STREAM_BYTES (filter/streaming.h) plus
-PER_BAND bytes for every band past the first.  The best fit is the one whose
+MAX_BANDS); a frame on one band streams from STREAM_BYTES
+(filter/streaming.h), one in bands from SPLIT_STREAM bytes.  The best fit is the one whose
 worst size is least slower than the fastest count there, then whose mean is
 lowest.
 """
@@ -37,7 +37,8 @@ def pooled(paths):
             for b in json.load(f)["benchmarks"]:
                 _, size, fmt = b["name"].split("/")[:3]
                 width, height = map(int, size.split("x"))
-                entries.setdefault((width, height, fmt), []).append(b)
+                key = (width, height, fmt, int(b["threads"]))
+                entries.setdefault(key, []).append(b)
     pool = {}
     for key, runs in entries.items():
         names = [k for k in runs[0] if k[:1] in "cs" and k[1:].isdigit()]
@@ -64,14 +65,15 @@ def the_rule(runs):
 
 
 def output_bytes(key):
-    width, height, fmt = key
+    width, height, fmt, _ = key
     return 4 * width * height * (2 if fmt == "565" else 4)
 
 
 def rule(params, threads, out):
-    min_split, min_band, max_bands, per_band = params
+    min_split, min_band, max_bands, split_stream = params
     bands = 1 if out < min_split else max(1, min(out // min_band, threads, max_bands))
-    return ("s" if out >= STREAM_BYTES + (bands - 1) * per_band else "c") + str(bands)
+    streams = out >= (STREAM_BYTES if bands == 1 else split_stream)
+    return ("s" if streams else "c") + str(bands)
 
 
 def score(pool, pick):
@@ -84,7 +86,7 @@ GRID = (
     range(MIB, 8 * MIB + 1, MIB // 2),  # MIN_SPLIT
     range(256 * KIB, 2 * MIB + 1, 64 * KIB),  # MIN_BAND
     range(8, 17),  # MAX_BANDS
-    range(0, 5 * MIB + 1, MIB // 2),  # PER_BAND
+    range(16 * MIB, 128 * MIB + 1, 4 * MIB),  # SPLIT_STREAM
 )
 
 
@@ -109,10 +111,10 @@ def plateaus(pool, params):
 
 
 def table(pool, pick):
-    print("| frame | format | output MB | 1 band, µs | fastest | 1 band / fastest | rule "
+    print("| threads | frame | format | output MB | 1 band, µs | fastest | 1 band / fastest | rule "
           "| rule / fastest | within 1.05 of the fastest | module / sweep | rule / 1 band |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
-    order = lambda k: (k[0] * k[1], k[2] != "565")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    order = lambda k: (k[3], k[0] * k[1], k[2] != "565")
     for key in sorted(pool, key=order):
         e = pool[key]
         r = e["ratios"]
@@ -126,7 +128,7 @@ def table(pool, pick):
             if any(k[0] == kind for k in near))
         spell = lambda k: f"{k[1:]} {'cached' if k[0] == 'c' else 'streamed'}"
         lo, hi = e["spread"][chosen]
-        print(f"| {key[0]} × {key[1]} | {'RGB565' if key[2] == '565' else 'XRGB8888'} "
+        print(f"| {key[3]} | {key[0]} × {key[1]} | {'RGB565' if key[2] == '565' else 'XRGB8888'} "
               f"| {output_bytes(key) / 1e6:.1f} | {e['one_us']:.0f} | {spell(fastest)} "
               f"| {r['c1']:.2f} | {spell(chosen)} | {r[chosen]:.2f} ({lo:.2f}–{hi:.2f}) "
               f"| {near_text} | {e['module/probe']:.2f} | {e['rule/one']:.2f} |")
@@ -153,7 +155,7 @@ def main():
     fitted = lambda key, e: rule(params, e["threads"], output_bytes(key))
     worst, mean = score(pool, fitted)
     print(f"\nBest fit: worst {worst:.3f}, mean {mean:.3f} of the fastest, with any of")
-    names = ("kMinSplitBytes", "kMinBandBytes", "kMaxBands", "kStreamBytesPerBand")
+    names = ("kMinSplitBytes", "kMinBandBytes", "kMaxBands", "kSplitStreamBytes")
     units = (MIB, KIB, 1, MIB)
     for name, unit, (lo, hi) in zip(names, units, plateaus(pool, params)):
         print(f"  {name} {lo / unit:g} to {hi / unit:g}{' MiB' if unit == MIB else ' KiB' if unit == KIB else ''}")

@@ -47,17 +47,18 @@ inline unsigned BandStart(unsigned band, unsigned bands, unsigned height) {
     return unsigned(size_t(height) * band / bands);
 }
 
-// Each band's core keeps part of a frame in its own caches, so a frame in
-// more bands streams later: on one band from kStreamBytes, as Blit does, and
-// 2.5 MiB later for each further band (the sweep fits 2 to 3 MiB).  In 15
-// bands 1920 x 1080 and 2048 x 1152 XRGB8888 (33 and 38 MB) drew 1.3 times
-// faster cached, and from 2560 x 1440 XRGB8888 (59 MB) up streamed frames
-// tied or won.
-constexpr uint64_t kStreamBytesPerBand = uint64_t(5) << 19;
+// Output bytes from which a frame in bands streams; on one band it streams
+// from kStreamBytes, as Blit does.  Cached stores from several cores keep up
+// with the caches far longer than one core's: on 4 bands 1920 x 1080 and
+// 2048 x 1152 XRGB8888 (33 and 38 MB) drew 1.3-1.45 times faster cached, and
+// 2560 x 1440 RGB565 (29.5 MB) 1.35 times, as they did on 15 bands; from
+// 2560 x 1440 XRGB8888 (59 MB) up streamed frames tied or won.  The sweep,
+// on 4 and on 15 threads, fits 40 to 60 MiB.
+constexpr uint64_t kSplitStreamBytes = uint64_t(48) << 20;
 
 // Whether a frame of `frameBytes` of output in `bands` bands, its rows
 // `rowBytes` long and `rowStep` apart, streams.
 inline bool BandsStream(uint64_t frameBytes, unsigned bands, size_t rowBytes, size_t rowStep) {
     return StreamsPastCaches(frameBytes, rowBytes, rowStep,
-                             kStreamBytes + (bands - 1) * kStreamBytesPerBand);
+                             bands == 1 ? kStreamBytes : kSplitStreamBytes);
 }

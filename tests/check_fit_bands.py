@@ -19,7 +19,7 @@ SIZES = ((256, 224), (320, 240), (640, 480), (1280, 720), (1920, 1080), (2048, 1
          (2560, 1440), (3840, 2160))
 MIB, KIB = 1 << 20, 1 << 10
 KNOWN = {"kMinSplitBytes": 3 * MIB, "kMinBandBytes": 1 * MIB, "kMaxBands": 12,
-         "kStreamBytesPerBand": 4 * MIB}
+         "kSplitStreamBytes": 40 * MIB}
 THREADS = 15
 
 
@@ -27,7 +27,7 @@ def known_pick(out):
     bands = 1
     if out >= KNOWN["kMinSplitBytes"]:
         bands = max(1, min(out // KNOWN["kMinBandBytes"], THREADS, KNOWN["kMaxBands"]))
-    streams = out >= 1280 * 720 * 16 + (bands - 1) * KNOWN["kStreamBytesPerBand"]
+    streams = out >= (1280 * 720 * 16 if bands == 1 else KNOWN["kSplitStreamBytes"])
     return bands, streams
 
 
