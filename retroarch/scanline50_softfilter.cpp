@@ -47,7 +47,7 @@ BandDrawer PickDrawer(unsigned format, softfilter_simd_mask_t simd) {
 // The band drawer for frames past the caches: the baseline's, whose SSE2 rows
 // stream, as memory sets the pace there and no feature's wider stores gain;
 // in a build without them, `cached`, the drawer for every frame.
-BandDrawer PickStreamingDrawer(unsigned format, BandDrawer cached) {
+BandDrawer PickStreamingDrawer([[maybe_unused]] unsigned format, BandDrawer cached) {
 #ifdef HAS_SSE2_ROWS
     if (format == SOFTFILTER_FMT_RGB565) return DrawBand<Rgb565, Baseline>;
     if (format == SOFTFILTER_FMT_XRGB8888) return DrawBand<Xrgb8888, Baseline>;
