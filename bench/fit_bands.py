@@ -14,9 +14,9 @@ builds pool.
 The rule's shape, as bands.h draws it: one band below MIN_SPLIT bytes of
 output, then a band per MIN_BAND bytes, at most min(threads offered,
 MAX_BANDS); a frame on one band streams from STREAM_BYTES
-(filter/streaming.h), one in bands from SPLIT_STREAM bytes.  The best fit is the one whose
-worst size is least slower than the fastest count there, then whose mean is
-lowest.
+(filter/streaming.h), one in bands from SPLIT_STREAM bytes.  The best fit
+is the one whose worst size is least slower than the fastest count there,
+then whose mean is lowest.
 """
 
 import argparse
@@ -30,7 +30,7 @@ MIB = 1024 * 1024
 
 
 def pooled(paths):
-    """{(width, height, format): {"threads", "rule", "ratios", "module/probe", ...}}"""
+    """{(width, height, format, threads): {"rule", "ratios", "module/probe", ...}}"""
     entries = {}
     for path in paths:
         with open(path) as f:
@@ -46,7 +46,6 @@ def pooled(paths):
         fastest = min(ratios.values())
         pool[key] = {
             "runs": len(runs),
-            "threads": int(runs[0]["threads"]),
             "rule": the_rule(runs),
             "ratios": {k: v / fastest for k, v in ratios.items()},
             "one_us": statistics.median(r["c1"] * r["best_us"] for r in runs),
@@ -90,18 +89,19 @@ GRID = (
 )
 
 
-def fitted_score(pool, params):
-    return score(pool, lambda key, e: rule(params, e["threads"], output_bytes(key)))
+def picker(params):
+    """The rule with `params` as a pick(key, entry), as score and table take it."""
+    return lambda key, e: rule(params, key[3], output_bytes(key))
 
 
 def fit(pool):
-    return min(itertools.product(*GRID), key=lambda p: fitted_score(pool, p))
+    return min(itertools.product(*GRID), key=lambda p: score(pool, picker(p)))
 
 
 def plateaus(pool, params):
     """For each constant, the range of its grid values that pick the same
     band counts and stores as `params` at every measured size."""
-    picks = lambda p: [rule(p, e["threads"], output_bytes(k)) for k, e in sorted(pool.items())]
+    picks = lambda p: [picker(p)(k, e) for k, e in sorted(pool.items())]
     same = picks(params)
     ranges = []
     for i, values in enumerate(GRID):
@@ -140,7 +140,7 @@ def main():
     args = parser.parse_args()
     pool = pooled(args.runs)
     runs = min(e["runs"] for e in pool.values())
-    threads = {e["threads"] for e in pool.values()}
+    threads = {key[3] for key in pool}
     print(f"{len(pool)} frames, {runs} runs or more each, {sorted(threads)} threads offered\n")
 
     if all(e["rule"] for e in pool.values()):
@@ -152,13 +152,13 @@ def main():
         print("The runs are of rules that picked differently: the rule as built is left out.")
 
     params = fit(pool)
-    fitted = lambda key, e: rule(params, e["threads"], output_bytes(key))
+    fitted = picker(params)
     worst, mean = score(pool, fitted)
     print(f"\nBest fit: worst {worst:.3f}, mean {mean:.3f} of the fastest, with any of")
     names = ("kMinSplitBytes", "kMinBandBytes", "kMaxBands", "kSplitStreamBytes")
-    units = (MIB, KIB, 1, MIB)
-    for name, unit, (lo, hi) in zip(names, units, plateaus(pool, params)):
-        print(f"  {name} {lo / unit:g} to {hi / unit:g}{' MiB' if unit == MIB else ' KiB' if unit == KIB else ''}")
+    units = ((MIB, " MiB"), (KIB, " KiB"), (1, ""), (MIB, " MiB"))
+    for name, (unit, text), (lo, hi) in zip(names, units, plateaus(pool, params)):
+        print(f"  {name} {lo / unit:g} to {hi / unit:g}{text}")
     print()
     table(pool, fitted)
 

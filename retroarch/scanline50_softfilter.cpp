@@ -33,26 +33,32 @@ struct Filter {
     Band band[kMaxBands];
 };
 
+// The baseline drawer for `format`, which every build has: cached or
+// streamed, as each band says.
+BandDrawer BaselineDrawer(unsigned format) {
+    return format == SOFTFILTER_FMT_RGB565 ? DrawBand<Rgb565, Baseline>
+                                           : DrawBand<Xrgb8888, Baseline>;
+}
+
 // The band drawer for `format` on a CPU with the features in `simd`: the
-// first set built for features that `simd` has, else the baseline drawer,
-// which every build has.
+// first set built for features that `simd` has, else the baseline drawer.
 BandDrawer PickDrawer(unsigned format, softfilter_simd_mask_t simd) {
-    const bool rgb565 = format == SOFTFILTER_FMT_RGB565;
     for (const FeatureDrawers *drawers : kFeatureDrawers)
         if (drawers != nullptr && (simd & drawers->feature) == drawers->feature)
-            return rgb565 ? drawers->rgb565 : drawers->xrgb8888;
-    return rgb565 ? DrawBand<Rgb565, Baseline> : DrawBand<Xrgb8888, Baseline>;
+            return format == SOFTFILTER_FMT_RGB565 ? drawers->rgb565 : drawers->xrgb8888;
+    return BaselineDrawer(format);
 }
 
 // The band drawer for frames past the caches: the baseline's, whose SSE2 rows
 // stream, as memory sets the pace there and no feature's wider stores gain;
 // in a build without them, `cached`, the drawer for every frame.
-BandDrawer PickStreamingDrawer([[maybe_unused]] unsigned format, BandDrawer cached) {
+BandDrawer PickStreamingDrawer([[maybe_unused]] unsigned format,
+                               [[maybe_unused]] BandDrawer cached) {
 #ifdef HAS_SSE2_ROWS
-    if (format == SOFTFILTER_FMT_RGB565) return DrawBand<Rgb565, Baseline>;
-    if (format == SOFTFILTER_FMT_XRGB8888) return DrawBand<Xrgb8888, Baseline>;
-#endif
+    return BaselineDrawer(format);
+#else
     return cached;
+#endif
 }
 
 // How a frame is drawn: clipped to the largest frame announced at create,
