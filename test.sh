@@ -7,24 +7,40 @@
 #   ./test.sh shaders          the shader presets, in RetroArch and in Vulkan
 #   ./test.sh packages         the release packages only (./build.sh dist, then
 #                              their checks)
+#   ./test.sh --help           the usage and the suites' names
 # Ends with one line, "N passed, N failed", counting tests, and exits non-zero
 # if any test fails or any suite could not be built or run.
 set -u
-cd "$(dirname "$0")"
-. scripts/ensure-packages.sh
-ensure_packages $TEST_PACKAGES
 
 PRESETS="linux64 linux32 linux32-scalar win32 win64 win32-scalar linux-arm64 linux-armhf shaders sanitize"
-SUITES=${*:-$PRESETS packages}
-for suite in $SUITES; do
+usage() {
+    echo "usage: ./test.sh             every suite, then the formatting check"
+    echo "       ./test.sh SUITE...    those suites, then the formatting check"
+    echo "The suites: $PRESETS packages"
+}
+# Checked before anything is installed or built.
+for word in "$@"; do
+    case "$word" in -h | --help)
+        usage
+        exit 0
+        ;;
+    esac
+done
+for word in "$@"; do
     case " $PRESETS packages " in
-    *" $suite "*) ;;
+    *" $word "*) ;;
     *)
-        echo "test.sh: no suite named $suite; the suites are: $PRESETS packages" >&2
+        echo "test.sh: no suite named '$word'" >&2
+        usage >&2
         exit 2
         ;;
     esac
 done
+SUITES=${*:-$PRESETS packages}
+
+cd "$(dirname "$0")"
+. scripts/ensure-packages.sh
+ensure_packages $TEST_PACKAGES
 JOBS=$(nproc)
 LOG_DIR=build/test-logs
 mkdir -p "$LOG_DIR"

@@ -50,12 +50,14 @@ std::string InFolder(std::string folder, const std::string &name) {
     return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
-// FOLDER/NAME.png for an input DIR/NAME.EXT.
-std::string OutputInFolder(const std::string &folder, const std::string &input) {
-    std::string name = input.substr(input.rfind('/') + 1);
+// FOLDER/NAME + SUFFIX + .png for an input DIR/NAME.EXT, and NAME test-frame
+// for the test frame (an empty input).
+std::string OutputInFolder(const std::string &folder, const std::string &input,
+                           const std::string &suffix) {
+    std::string name = input.empty() ? "test-frame" : input.substr(input.rfind('/') + 1);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return InFolder(folder, name + ".png");
+    return InFolder(folder, name + suffix + ".png");
 }
 
 unsigned AvailableCpus() {
@@ -181,8 +183,8 @@ int main(int argc, char **argv) {
         std::puts("scanline50-preview " SCANLINE50_VERSION);
         return 0;
     case ParseOutcome::UsageError:
-        std::fprintf(stderr, "scanline50-preview: %s\n%s", Printable(error).c_str(),
-                     UsageText().c_str());
+        std::fprintf(stderr, "scanline50-preview: %s\nTry 'scanline50-preview --help'.\n",
+                     Printable(error).c_str());
         return 2;
     }
 
@@ -217,10 +219,10 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < inputs.size(); ++i) {
         const std::string &input = inputs[i];
         console.ShowProgress(i + 1, inputs.size(), input.empty() ? "test frame" : input);
-        const std::string output = !options.outputFile.empty() ? options.outputFile
-                                   : input.empty()
-                                       ? InFolder(options.outputFolder, "test-frame.png")
-                                       : OutputInFolder(options.outputFolder, input);
+        const std::string output =
+            !options.outputFile.empty()
+                ? options.outputFile
+                : OutputInFolder(options.outputFolder, input, options.suffix);
         outputs.push_back(output);
 
         struct stat info;

@@ -26,6 +26,7 @@ enum LongOnly {
     kMaxMegapixels,
     kThreads,
     kBackground,
+    kSuffix,
     kHelp,
     kVersion
 };
@@ -42,6 +43,7 @@ const option kLongOptions[] = {
     {"max-megapixels", required_argument, nullptr, kMaxMegapixels},
     {"threads", required_argument, nullptr, kThreads},
     {"background", required_argument, nullptr, kBackground},
+    {"suffix", required_argument, nullptr, kSuffix},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -103,6 +105,8 @@ std::string UsageText() {
            "  -o FILE               write the picture to FILE (one input, or none)\n"
            "  -O FOLDER             write FOLDER/NAME.png for each input NAME.*\n"
            "                        (FOLDER/test-frame.png with no input)\n"
+           "      --suffix TEXT     with -O, write FOLDER/NAME + TEXT + .png instead; with\n"
+           "                        -O ., beside inputs in this folder\n"
            "      --plugin PATH     load the filter from PATH (default: scanline50.so\n"
            "                        beside this program)\n"
            "      --format LAYOUT   pixel layout: " +
@@ -113,9 +117,12 @@ std::string UsageText() {
            "                        (default 64)\n"
            "      --background COLOR  put transparent parts on COLOR: black (the\n"
            "                        default), white or #rrggbb\n"
-           "      --threads N       encode each picture on N threads (default: one for\n"
-           "                        each CPU this process may use); the file is the same\n"
-           "                        whatever N\n"
+           "      --threads N       encode each picture on N threads, 1 to " +
+           std::to_string(kMaxThreads) +
+           ", or on\n"
+           "                        fewer should memory run short (default: one for each\n"
+           "                        CPU this process may use); the file is the same\n"
+           "                        whatever the number\n"
            "      --help            show this help and exit\n"
            "      --version         show the version and exit\n"
            "\n"
@@ -127,6 +134,7 @@ ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &
     opterr = 0; // the messages below say it in this program's words
     optind = 1;
     int option;
+    bool hasSuffix = false; // even an empty one, which adds nothing
     while ((option = getopt_long(argc, argv, ":o:O:", kLongOptions, nullptr)) != -1) {
         // An empty path names nothing; taken as "not given", it would
         // quietly mean the default.
@@ -183,6 +191,16 @@ ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &
                 return ParseOutcome::UsageError;
             }
             break;
+        case kSuffix:
+            // Text on a file name: a '/' would put outputs in a folder -O
+            // did not name.
+            if (std::string(optarg).find('/') != std::string::npos) {
+                error = std::string("--suffix takes text without '/', not '") + optarg + "'";
+                return ParseOutcome::UsageError;
+            }
+            options.suffix = optarg;
+            hasSuffix = true;
+            break;
         case kHelp:
             return ParseOutcome::Help;
         case kVersion:
@@ -203,6 +221,10 @@ ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &
     }
     if (options.outputFile.empty() && options.outputFolder.empty()) {
         error = "say where to write: -o FILE or -O FOLDER";
+        return ParseOutcome::UsageError;
+    }
+    if (!options.outputFile.empty() && hasSuffix) {
+        error = "--suffix goes with -O FOLDER; -o names its file itself";
         return ParseOutcome::UsageError;
     }
     if (!options.outputFile.empty() && options.inputs.size() > 1) {

@@ -12,6 +12,7 @@ struct Options {
     std::vector<std::string> inputs; // none: the built-in test frame
     std::string outputFile;          // -o, for one input or none
     std::string outputFolder;        // -O
+    std::string suffix;              // --suffix: after NAME in -O's names
     std::string plugin;              // empty: the module beside the program
     PixelLayout layout = kPixelLayouts[0];
     bool sideBySide = false;
@@ -26,5 +27,5 @@ enum class ParseOutcome { Run, Help, Version, UsageError };
 // Fills `options`; on UsageError, `error` says what is wrong.
 ParseOutcome ParseOptions(int argc, char **argv, Options &options, std::string &error);
 
-// The --help text, also shown after a usage error.
+// The --help text.
 std::string UsageText();

@@ -12,7 +12,7 @@
 #include <exception>
 #include <initializer_list>
 #include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -71,24 +71,28 @@ class ChunkWriter {
     int failure_ = 0;
 };
 
-// Bands encoded on worker threads, taken in order from a counter, and handed
-// to the caller in order.  The destructor stops the workers after their
-// current band and waits for them.
+// Bands from `first` on, encoded on worker threads, taken in order from a
+// counter, and handed to the caller in order.  The destructor stops the
+// workers after their current band and waits for them.
 class BandWorkers {
   public:
-    BandWorkers(uint32_t width, uint32_t height, const FillRgbRow &fillRow, unsigned threads)
+    BandWorkers(uint32_t width, uint32_t height, const FillRgbRow &fillRow, unsigned threads,
+                size_t first)
         : width_(width), height_(height), rows_(BandRows(width)),
-          slots_((height + rows_ - 1) / rows_), fillRow_(fillRow) {
+          slots_((height + rows_ - 1) / rows_), fillRow_(fillRow), next_(first) {
         // On one thread, or for one band, the caller's thread encodes each
         // band itself; otherwise the workers do and the caller writes.
-        const size_t wanted =
-            threads > 1 && slots_.size() > 1 ? std::min<size_t>(threads, slots_.size()) : 0;
+        const size_t wanted = threads > 1 && slots_.size() - first > 1
+                                  ? std::min<size_t>(threads, slots_.size() - first)
+                                  : 0;
         try {
+            workers_.reserve(wanted);
             while (workers_.size() < wanted)
                 workers_.emplace_back([this] { Work(); });
-        } catch (const std::system_error &) {
-            // Fewer threads than asked for (an address-space limit, say);
-            // with none, the caller's thread encodes every band itself.
+        } catch (const std::exception &) {
+            // Fewer threads than asked for (std::system_error or
+            // std::bad_alloc under an address-space limit, say); with none,
+            // the caller's thread encodes every band itself.
         }
     }
     ~BandWorkers() {
@@ -100,6 +104,8 @@ class BandWorkers {
     BandWorkers &operator=(const BandWorkers &) = delete;
 
     size_t count() const { return slots_.size(); }
+    // Those started; with none, the caller's thread encodes.
+    size_t workers() const { return workers_.size(); }
 
     // Band `index`, once encoded; the caller takes them in order.  Rethrows
     // what encoding it threw.
@@ -145,7 +151,7 @@ class BandWorkers {
     const uint32_t width_, height_, rows_;
     std::vector<Slot> slots_;
     const FillRgbRow &fillRow_;
-    std::atomic<size_t> next_{0};
+    std::atomic<size_t> next_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<std::thread> workers_;
@@ -164,17 +170,31 @@ bool WritePng(std::FILE *file, uint32_t width, uint32_t height, const FillRgbRow
     out.Bytes(kSignature, sizeof kSignature);
     out.Chunk("IHDR", {{header, sizeof header}});
 
-    BandWorkers bands(width, height, fillRow, threads);
+    // Memory that runs short on many threads (each has its own stack and
+    // buffers) may do for fewer: the bands not yet written are encoded
+    // again on half as many, down to the caller's thread alone.  A band is
+    // the same bytes on any thread, so the file is too.
     uLong adler = adler32_z(0, nullptr, 0);
-    for (size_t i = 0; out.failure() == 0 && i < bands.count(); ++i) {
-        const EncodedBand band = bands.Take(i);
-        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filteredBytes));
-        uint8_t trailer[4];
-        PutBigEndian(static_cast<uint32_t>(adler), trailer);
-        const bool first = i == 0, last = i + 1 == bands.count();
-        out.Chunk("IDAT", {{kZlibHeader, first ? sizeof kZlibHeader : 0},
-                           {band.deflated.data(), band.deflated.size()},
-                           {trailer, last ? sizeof trailer : 0}});
+    size_t written = 0;
+    for (;;) {
+        BandWorkers bands(width, height, fillRow, threads, written);
+        try {
+            for (; out.failure() == 0 && written < bands.count(); ++written) {
+                const EncodedBand band = bands.Take(written);
+                adler =
+                    adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filteredBytes));
+                uint8_t trailer[4];
+                PutBigEndian(static_cast<uint32_t>(adler), trailer);
+                const bool first = written == 0, last = written + 1 == bands.count();
+                out.Chunk("IDAT", {{kZlibHeader, first ? sizeof kZlibHeader : 0},
+                                   {band.deflated.data(), band.deflated.size()},
+                                   {trailer, last ? sizeof trailer : 0}});
+            }
+            break;
+        } catch (const std::bad_alloc &) {
+            if (bands.workers() == 0) throw;
+            threads = static_cast<unsigned>(bands.workers() / 2);
+        }
     }
     out.Chunk("IEND", {});
 

@@ -123,5 +123,30 @@ TEST_P(Stream, BandsJoinIntoOneStreamWhateverTheThreads) {
 
 INSTANTIATE_TEST_SUITE_P(AllShapes, Stream, testing::ValuesIn(kStreams), ByName());
 
+// One thread draws this picture in about 16 MiB of address space.  Its 17
+// bands on as many threads take more than 96 MiB in stacks alone (8 MiB
+// each, by default), and the threads that start leave too little for their
+// buffers.  Short of memory, the tool draws on fewer threads and writes the
+// same file.
+TEST_F(Preview, ManyThreadsShortOfMemoryWriteWhatOneWrites) {
+#ifdef SCANLINE50_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit";
+#endif
+    const std::string in = WriteImage("in.png", Rgb8(1000, 700, 94));
+    RunSettings settings;
+    settings.addressSpace = 96ul << 20;
+    const RunResult one = Run({"--threads", "1", in, "-o", Path("out-1.png")}, settings);
+    ASSERT_EQ(one.exitCode, 0) << "one thread must fit: " << Describe(one);
+    const std::vector<uint8_t> expected = ReadFile(Path("out-1.png"));
+    for (const char *threads : {"16", "64", "1024"}) {
+        SCOPED_TRACE(std::string("--threads ") + threads);
+        const std::string out = Path(std::string("out-") + threads + ".png");
+        const RunResult run = Run({"--threads", threads, in, "-o", out}, settings);
+        ASSERT_EQ(run.exitCode, 0) << Describe(run);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(ReadFile(out) == expected) << "differs from the file written on one thread";
+    }
+}
+
 } // namespace
 } // namespace preview_test

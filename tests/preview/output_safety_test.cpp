@@ -298,6 +298,27 @@ TEST_F(Preview, FolderOutputIsNeverAnInput) {
     EXPECT_EQ(Listing(dir_), (std::set<std::string>{"a.png", "b.png", "b.tmp"}));
 }
 
+// With a suffix, an output can still be an input: one from an earlier run,
+// taken in again by *.png, or any with an empty suffix, which adds nothing.
+TEST_F(Preview, SuffixedOutputIsNeverAnInput) {
+    const SourceImage earlier = Rgb8(2, 3, 67);
+    WriteImage("a.png", Rgb8(3, 3, 66));
+    const std::string output = WriteImage("a-s.png", earlier);
+    const std::vector<uint8_t> original = ReadFile(output);
+    RunSettings settings;
+    settings.workDir = dir_;
+    const RunResult run = Run({"--suffix", "-s", "-O", ".", "a.png", "a-s.png"}, settings);
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_EQ(run.err, Message("./a-s.png", "is one of the inputs; not overwritten"));
+    EXPECT_EQ(ReadFile(output), original);
+    EXPECT_TRUE(HoldsPicture(Path("a-s-s.png"), Expected(earlier, DefaultLayout())));
+
+    const RunResult empty = Run({"--suffix=", "-O", ".", "a.png"}, settings);
+    EXPECT_EQ(empty.exitCode, 1) << Describe(empty);
+    EXPECT_EQ(empty.err, Message("./a.png", "is one of the inputs; not overwritten"));
+    EXPECT_EQ(Listing(dir_), (std::set<std::string>{"a.png", "a-s.png", "a-s-s.png"}));
+}
+
 TEST_F(Preview, SameNameTwiceIntoOneFolderKeepsTheFirst) {
     const SourceImage first = Rgb8(3, 2, 56);
     const std::string a = WriteImage("a/pic.png", first);

@@ -259,6 +259,26 @@ TEST_F(ManyInputs, FolderWithTrailingSlashesJoinsNamesWithOne) {
     EXPECT_EQ(Listing(Path("frames")), std::set<std::string>{"test-frame.png"});
 }
 
+// A suffix after each name lets -O . write beside the inputs.
+TEST_F(ManyInputs, SuffixWritesBesideTheInputs) {
+    RunSettings settings;
+    settings.workDir = dir_;
+    const RunResult run =
+        Run({"--suffix", "-scanlines", "-O", ".", "a.png", "c.shot.png", "d"}, settings);
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Listing(dir_),
+              (std::set<std::string>{"a.png", "b.txt", "c.shot.png", "d", "a-scanlines.png",
+                                     "c.shot-scanlines.png", "d-scanlines.png"}));
+    EXPECT_TRUE(HoldsPicture(Path("a-scanlines.png"), Expected(first_, DefaultLayout())));
+    EXPECT_TRUE(HoldsPicture(Path("c.shot-scanlines.png"), Expected(second_, DefaultLayout())));
+    EXPECT_TRUE(HoldsPicture(Path("d-scanlines.png"), Expected(third_, DefaultLayout())));
+
+    const RunResult frame = Run({"--suffix", ".2x", "-O", Path("frames")});
+    EXPECT_EQ(frame.exitCode, 0) << Describe(frame);
+    EXPECT_EQ(Listing(Path("frames")), std::set<std::string>{"test-frame.2x.png"});
+}
+
 TEST_F(ManyInputs, AllGoodExitsZero) {
     const RunResult run = Run({inputs_[0], inputs_[2], "-O", Path("out")});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);

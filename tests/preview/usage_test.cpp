@@ -1,8 +1,6 @@
 // The command line: usage errors, --help and --version.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@ namespace {
 struct UsageCase {
     const char *name;
     std::vector<std::string> args; // IN, IN2, OUT and DIR stand for paths in the test folder
+    const char *reason = nullptr;  // the message, where the case checks it
 };
 
 const UsageCase kUsageErrors[] = {
@@ -55,13 +54,27 @@ const UsageCase kUsageErrors[] = {
     {"BackgroundNotHex", {"--background", "#12345g", "IN", "-o", "OUT"}},
     {"BackgroundEmpty", {"--background", "", "IN", "-o", "OUT"}},
     {"BackgroundMissing", {"IN", "-o", "OUT", "--background"}},
+    // A suffix goes on the names -O makes, and on nothing else.
+    {"SuffixWithOutputFile",
+     {"--suffix", "-x", "IN", "-o", "OUT"},
+     "--suffix goes with -O FOLDER; -o names its file itself"},
+    {"EmptySuffixWithOutputFile",
+     {"--suffix=", "IN", "-o", "OUT"},
+     "--suffix goes with -O FOLDER; -o names its file itself"},
+    {"SuffixWithSlash",
+     {"--suffix", "-new/x", "IN", "-O", "DIR"},
+     "--suffix takes text without '/', not '-new/x'"},
+    {"SuffixOnlySlash",
+     {"--suffix", "/", "IN", "-O", "DIR"},
+     "--suffix takes text without '/', not '/'"},
+    {"SuffixMissing", {"IN", "-O", "DIR", "--suffix"}, "option '--suffix' needs a value"},
 };
 
 void PrintTo(const UsageCase &entry, std::ostream *out) { *out << entry.name; }
 
 class UsageErrors : public Preview, public testing::WithParamInterface<UsageCase> {};
 
-TEST_P(UsageErrors, ExitTwoWithUsageAndWriteNothing) {
+TEST_P(UsageErrors, ExitTwoWithTheReasonAndWriteNothing) {
     const std::string in = WriteImage("in/in.png", Rgb8(2, 2, 71));
     const std::string in2 = WriteImage("in/in2.png", Rgb8(2, 2, 72));
     const std::string out = Folder("out");
@@ -78,13 +91,14 @@ TEST_P(UsageErrors, ExitTwoWithUsageAndWriteNothing) {
     const RunResult run = Run(args, settings);
     EXPECT_EQ(run.exitCode, 2) << Describe(run);
     EXPECT_EQ(run.out, "");
-    std::string lower = run.err;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
-    EXPECT_NE(lower.find("usage"), std::string::npos) << run.err;
-    // The reason on one line, then the usage text.
+    // The reason on one line, then where the usage is; not the usage itself.
+    const size_t lineEnd = run.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << run.err;
     EXPECT_EQ(run.err.rfind(kPrefix, 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find("\nUsage: "), run.err.find('\n')) << run.err;
+    EXPECT_EQ(run.err.substr(lineEnd + 1), "Try 'scanline50-preview --help'.\n") << run.err;
+    if (GetParam().reason) {
+        EXPECT_EQ(run.err.substr(0, lineEnd), kPrefix + GetParam().reason);
+    }
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
     EXPECT_EQ(Listing(out), kNothing);
 }
@@ -95,8 +109,9 @@ TEST_F(Preview, HelpGoesToStandardOutput) {
     const RunResult run = Run({"--help"});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_EQ(run.err, "");
-    for (const char *word : {"-o", "-O", "--plugin", "--format", "--side-by-side", "--progress",
-                             "--max-megapixels", "--background", "--threads"}) {
+    for (const char *word :
+         {"-o", "-O", "--plugin", "--format", "--side-by-side", "--progress", "--max-megapixels",
+          "--background", "--threads", "--suffix", "N threads, 1 to 1024"}) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word << " missing from " << run.out;
     }
 }

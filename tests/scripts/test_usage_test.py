@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+"""Runs test.sh with the words it takes and with words it must refuse.
+
+test.sh runs from a copy in a folder of the test's own, beside a copy of
+scripts/ensure-packages.sh, so that it builds and logs nothing in the
+checkout.  Fakes stand first on PATH: a dpkg-query that finds every package
+installed, and a cmake, ctest, wine, wineserver, apt-get and sudo that each
+note their arguments and fail, which stops each suite at its first step.
+
+    test_usage_test.py TEST_SH
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+TEST_SH = None
+USAGE = "usage: ./test.sh"
+PRESETS = ("linux64", "linux32", "linux32-scalar", "win32", "win64", "win32-scalar",
+           "linux-arm64", "linux-armhf", "shaders", "sanitize")
+FAKE_TOOL = '#!/bin/sh\necho "${0##*/} $*" >>"$FAKE_TOOL_CALLS"\nexit 1\n'
+FAKE_TOOLS = ("cmake", "ctest", "wine", "wineserver", "apt-get", "sudo")
+INSTALLED = "#!/bin/sh\nprintf 'install ok installed'\n"
+
+# Each refused: the word test.sh must name.
+REFUSED = {
+    ("linux65",): "linux65",
+    ("--all",): "--all",
+    ("",): "",
+    ("linux64", "Linux32"): "Linux32",
+    ("linux64", "packages", "dist"): "dist",
+}
+HELP = (("--help",), ("-h",), ("linux64", "--help"), ("nosuch", "-h"))
+
+
+def run_test_sh(words):
+    """test.sh's exit status, output, errors and the fake tools' calls."""
+    with tempfile.TemporaryDirectory() as folder:
+        root = Path(folder)
+        bin_folder = root / "bin"
+        (root / "scripts").mkdir()
+        bin_folder.mkdir()
+        shutil.copy(TEST_SH, root / "test.sh")
+        shutil.copy(Path(TEST_SH).parent / "scripts" / "ensure-packages.sh", root / "scripts")
+        for name, text in [(name, FAKE_TOOL) for name in FAKE_TOOLS] + [("dpkg-query", INSTALLED)]:
+            tool = bin_folder / name
+            tool.write_text(text)
+            tool.chmod(0o755)
+        calls = root / "calls"
+        env = dict(os.environ, PATH=f"{bin_folder}:{os.environ['PATH']}",
+                   FAKE_TOOL_CALLS=str(calls))
+        done = subprocess.run([str(root / "test.sh"), *words], env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=120)
+        called = calls.read_text().splitlines() if calls.exists() else []
+    return done.returncode, done.stdout, done.stderr, called
+
+
+class Words(unittest.TestCase):
+    def test_unknown_words_are_refused_with_the_usage(self):
+        for words, named in REFUSED.items():
+            with self.subTest(words=words):
+                status, out, err, called = run_test_sh(words)
+                self.assertEqual(status, 2, err)
+                self.assertEqual(called, [], "ran although refused")
+                self.assertEqual(out, "")
+                self.assertTrue(err.startswith(f"test.sh: no suite named '{named}'\n{USAGE}"), err)
+
+    def test_help_prints_the_usage_and_runs_nothing(self):
+        for words in HELP:
+            with self.subTest(words=words):
+                status, out, err, called = run_test_sh(words)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(called, [])
+                self.assertEqual(err, "")
+                self.assertTrue(out.startswith(USAGE), out)
+                for suite in PRESETS + ("packages",):
+                    self.assertIn(f" {suite}", out)
+
+    def test_suites_named_are_built_in_order(self):
+        for words, presets in (((), PRESETS), (("sanitize", "linux64"), ("sanitize", "linux64"))):
+            with self.subTest(words=words):
+                status, out, err, called = run_test_sh(words)
+                self.assertNotIn("no suite named", err)
+                self.assertEqual(status, 1, "a fake cmake's failure breaks each suite")
+                configured = [call.split()[2] for call in called if call.startswith("cmake --preset")]
+                self.assertEqual(configured, list(presets), called)
+
+
+if __name__ == "__main__":
+    TEST_SH = sys.argv.pop(1)
+    unittest.main(verbosity=2)
