@@ -7,11 +7,15 @@
 # when a case meant to be even is not.  Needs a linux64 build (cmake
 # --preset linux64 && cmake --build --preset linux64) and the packages
 # cc65, retroarch, libretro-nestopia, libretro-bsnes-mercury-balanced,
-# xvfb and ffmpeg.  Set KEEP=DIR to keep the screenshots in DIR.
+# xvfb and ffmpeg.  Set KEEP=DIR to keep the screenshots in DIR; with
+# --pictures it also writes docs/viewport_vertical_1080.png and
+# docs/viewport_paired_1080.png, each a crop of a stretched viewport beside
+# the same part of an even one.
 set -eu
 cd "$(dirname "$0")/.."
 filters="$PWD/build/linux64/retroarch"
 cores=/usr/lib/x86_64-linux-gnu/libretro
+checker="$PWD/docs/check_viewport.py"
 work=$(mktemp -d)
 xvfb=
 cleanup() {
@@ -82,7 +86,7 @@ CFG
         failed=1
         return
     fi
-    if python3 docs/check_viewport.py "$shot" "$along" "$scale"; then got=even; else got=uneven; fi
+    if (cd "$shots" && python3 "$checker" "$name.png" "$along" "$scale"); then got=even; else got=uneven; fi
     if [ "$got" != "$expect" ]; then
         echo "  expected $expect"
         failed=1
@@ -116,17 +120,30 @@ case_ vertical-720-custom even "$filters/Scanline50_Vertical.filt" 2 nes 30 colu
 # both 512 x 448 through the paired preset, 1024 x 896 at 4x.
 for frame in 40 100; do
     screen 1920 1080
-    case_ paired-1080-default-$frame uneven "$filters/Scanline50_Paired.filt" 2 sfc $frame rows
-    case_ paired-1080-integer-core-$frame even "$filters/Scanline50_Paired.filt" 2 sfc $frame rows "$integer" "$core_aspect"
-    case_ paired-1080-integer-square-$frame even "$filters/Scanline50_Paired.filt" 2 sfc $frame rows "$integer" "$square"
-    case_ paired-1080-4x-integer-square-$frame even "$work/filters/Scanline50_Paired_4x.filt" 4 sfc $frame rows "$integer" "$square"
+    case_ paired-1080-default-"$frame" uneven "$filters/Scanline50_Paired.filt" 2 sfc "$frame" rows
+    case_ paired-1080-integer-core-"$frame" even "$filters/Scanline50_Paired.filt" 2 sfc "$frame" rows "$integer" "$core_aspect"
+    case_ paired-1080-integer-square-"$frame" even "$filters/Scanline50_Paired.filt" 2 sfc "$frame" rows "$integer" "$square"
+    case_ paired-1080-4x-integer-square-"$frame" even "$work/filters/Scanline50_Paired_4x.filt" 4 sfc "$frame" rows "$integer" "$square"
     screen 1280 720
-    case_ paired-720-integer-core-$frame uneven "$filters/Scanline50_Paired.filt" 2 sfc $frame rows "$integer" "$core_aspect"
-    case_ paired-720-integer-square-$frame uneven "$filters/Scanline50_Paired.filt" 2 sfc $frame rows "$integer" "$square"
-    case_ paired-720-custom-$frame even "$filters/Scanline50_Paired.filt" 2 sfc $frame rows "$custom" \
+    case_ paired-720-integer-core-"$frame" uneven "$filters/Scanline50_Paired.filt" 2 sfc "$frame" rows "$integer" "$core_aspect"
+    case_ paired-720-integer-square-"$frame" uneven "$filters/Scanline50_Paired.filt" 2 sfc "$frame" rows "$integer" "$square"
+    case_ paired-720-custom-"$frame" even "$filters/Scanline50_Paired.filt" 2 sfc "$frame" rows "$custom" \
         'custom_viewport_width = "512"' 'custom_viewport_height = "448"' \
         'custom_viewport_x = "384"' 'custom_viewport_y = "136"'
-    case_ paired-720-integer-overscale-$frame even "$filters/Scanline50_Paired.filt" 2 sfc $frame rows "$integer" "$square" \
+    case_ paired-720-integer-overscale-"$frame" even "$filters/Scanline50_Paired.filt" 2 sfc "$frame" rows "$integer" "$square" \
         'video_scale_integer_overscale = "true"'
 done
+
+# side_by_side UNEVEN EVEN OUT: 128 x 96 crops around the robot, enlarged 3
+# times: the default viewport (1411 x 1080) and the integer one (1024 x 896).
+side_by_side() {
+    ffmpeg -v error -y -i "$shots/$1.png" -i "$shots/$2.png" -filter_complex \
+        "[0]crop=128:96:621:500,scale=iw*3:ih*3:flags=neighbor,pad=iw+8:ih:0:0:white[a];[1]crop=128:96:440:408,scale=iw*3:ih*3:flags=neighbor[b];[a][b]hstack" \
+        "docs/$3"
+    echo "docs/$3"
+}
+if [ "${1:-}" = --pictures ]; then
+    side_by_side vertical-1080-default vertical-1080-integer-square viewport_vertical_1080.png
+    side_by_side paired-1080-default-100 paired-1080-integer-square-100 viewport_paired_1080.png
+fi
 exit $failed

@@ -1,14 +1,18 @@
 #!/bin/sh
-# Makes the pictures of the looks, docs/look_*.png: the project's own
+# Makes the pictures of the looks, docs/look_*.png, and docs/compare.png:
+# the project's own
 # scene (docs/art/) built with cc65 and run in Debian's real libretro cores,
 # nestopia (NES) and bsnes-mercury-balanced (SNES), by RetroArch through
 # each preset; the filtered frame is recorded losslessly (null video driver)
-# and a crop of it enlarged twice.  Needs a linux64 build (cmake --preset
+# and a crop of it enlarged twice.  compare.png is the NES frame recorded
+# without a filter, through scanline50-preview --side-by-side.  Needs a
+# linux64 build (cmake --preset
 # linux64 && cmake --build --preset linux64) and the packages cc65,
 # retroarch, libretro-nestopia, libretro-bsnes-mercury-balanced and ffmpeg.
 set -eu
 cd "$(dirname "$0")/.."
 filters="$PWD/build/linux64/retroarch"
+preview="$PWD/build/linux64/scanline50-preview"
 cores=/usr/lib/x86_64-linux-gnu/libretro
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -58,6 +62,12 @@ for look in 0:Scanline50_Black 25:Scanline50_Dark 50:Scanline50 75:Scanline50_Li
     record "$filters/${look#*:}.filt" $nes scene.nes 512x448 30 nes
     crop nes 192:160:160:102 "look_2x_${look%%:*}.png"
 done
+record "" $nes scene.nes 256x224 30 plain
+"$preview" --side-by-side "$work/plain.png" -o "$work/compare.png"
+ffmpeg -v error -y -i "$work/compare.png" -filter_complex \
+    "[0]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor,pad=iw+8:ih:0:0:white[a];[0]crop=192:160:672:102,scale=iw*2:ih*2:flags=neighbor[b];[a][b]hstack" \
+    docs/compare.png
+echo docs/compare.png
 record "$work/filters/Scanline50_100.filt" $nes scene.nes 512x448 30 nes
 crop nes 192:160:160:102 look_2x_100.png
 record "$filters/Scanline50_3x.filt" $nes scene.nes 768x672 30 nes
