@@ -29,7 +29,7 @@ def read_picture(path):
 
 
 def lines_of(width, height, pixels, along):
-    """The picture's rows, or its columns, as byte strings."""
+    """The picture's rows, or its columns, as byte strings of their samples."""
     stride = width * 3
     if along == "rows":
         return [pixels[y * stride:(y + 1) * stride] for y in range(height)]

@@ -160,7 +160,7 @@ layer2:  .incbin "snes_map2.bin"
     .byte $01                           ; North America
     .byte $00                           ; no licensee
     .byte $00                           ; version 0
-    .word $ffff, $0000                  ; checksum complement and checksum (make_pictures.sh sets them)
+    .word $ffff, $0000                  ; checksum complement and checksum (snes_checksum.py sets them)
 
 .segment "VECTORS"
     .word 0, 0                                         ; native mode:
