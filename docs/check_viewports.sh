@@ -1,16 +1,16 @@
 #!/bin/sh
-# Checks which RetroArch settings keep the vertical and paired looks' lines
-# even on 720- and 1080-line screens: the project's scene (docs/art/) runs
-# in Debian's real cores through a preset, RetroArch's gl driver draws it
-# full screen on an Xvfb screen of that size, and docs/check_viewport.py
-# measures the saved viewport.  Prints one result per case; exit status 1
-# when a case meant to be even is not.  Needs a linux64 build (cmake
-# --preset linux64 && cmake --build --preset linux64) and the packages
-# cc65, retroarch, libretro-nestopia, libretro-bsnes-mercury-balanced,
-# xvfb and ffmpeg.  Set KEEP=DIR to keep the screenshots in DIR; with
-# --pictures it also writes docs/viewport_vertical_1080.png and
-# docs/viewport_paired_1080.png, each a crop of a stretched viewport beside
-# the same part of an even one.
+# Checks which RetroArch settings keep the lines even on 720- and 1080-line
+# screens, for the vertical and paired looks and the 3x and 4x ones: the
+# project's scene (docs/art/) runs in Debian's real cores through a preset,
+# RetroArch's gl driver draws it full screen on an Xvfb screen of that size,
+# and docs/check_viewport.py measures the saved viewport.  Prints one result
+# per case; exit status 1 when a case does not come out as stated.  Needs a
+# linux64 build (cmake --preset linux64 && cmake --build --preset linux64)
+# and the packages cc65, retroarch, libretro-nestopia,
+# libretro-bsnes-mercury-balanced, xvfb and ffmpeg.  Set KEEP=DIR to keep
+# the screenshots in DIR; with --pictures it also writes
+# docs/viewport_vertical_1080.png and docs/viewport_paired_1080.png, each a
+# crop of a stretched viewport beside the same part of an even one.
 set -eu
 cd "$(dirname "$0")/.."
 filters="$PWD/build/linux64/retroarch"
@@ -98,9 +98,18 @@ core_aspect='aspect_ratio_index = "22"'
 square='aspect_ratio_index = "21"'
 custom='aspect_ratio_index = "23"'
 
+# Horizontal lines, for the scales README advises: the NES core's 256 x 224
+# picture at 3x on 720 lines, at 4x on 1080.
+screen 1280 720
+case_ horizontal-720-2x-integer-square uneven "$filters/Scanline50.filt" 2 nes 30 rows "$integer" "$square"
+case_ horizontal-720-3x-integer-square even "$filters/Scanline50_3x.filt" 3 nes 30 rows "$integer" "$square"
+case_ horizontal-720-3x-integer-core even "$filters/Scanline50_3x.filt" 3 nes 30 rows "$integer" "$core_aspect"
+screen 1920 1080
+case_ horizontal-1080-4x-integer-square even "$filters/Scanline50_4x.filt" 4 nes 30 rows "$integer" "$square"
+case_ horizontal-1080-4x-integer-core even "$filters/Scanline50_4x.filt" 4 nes 30 rows "$integer" "$core_aspect"
+
 # Vertical lines: the NES core's 256 x 224 picture, 512 x 448 through the
 # vertical preset, 1024 x 896 at 4x.
-screen 1920 1080
 case_ vertical-1080-default uneven "$filters/Scanline50_Vertical.filt" 2 nes 30 columns
 case_ vertical-1080-integer-core uneven "$filters/Scanline50_Vertical.filt" 2 nes 30 columns "$integer" "$core_aspect"
 case_ vertical-1080-integer-square even "$filters/Scanline50_Vertical.filt" 2 nes 30 columns "$integer" "$square"
