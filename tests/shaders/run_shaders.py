@@ -360,6 +360,76 @@ def control_shader(control, shaders):
     raise ValueError(control)
 
 
+# --- The GLSL shader as RetroArch assembles it, in glslangValidator ---------
+
+# What RetroArch 1.14's gl driver hands the GL for each kind of context:
+# (name, GLES build, the level a core profile adds, the highest GLSL level
+# the context compiles, the shader's own text changed by `variant`). A
+# compatibility context gets no level (GLSL 1.10), a GLES build none either
+# (GLSL ES 1.00) unless the file names one.
+GLSLANG_CHECKS = (
+    ("gl2.0", False, None, 110, None),
+    ("gl2.1", False, None, 120, None),
+    ("gl3.0_compatibility", False, None, 130, None),
+    ("gl3.2_core", False, 150, 150, None),
+    ("gl4.5_core", False, 450, 450, None),
+    ("gles2.0", True, None, 100, None),
+    ("gles2.0_mediump", True, None, 100, "mediump"),
+    ("gles3.0", True, None, 300, None),
+    # The 1.30-and-up words, in the GLSL ES 3.00 a GLES build makes of them.
+    ("gles3.0_version300es", True, None, 300, "version130"),
+)
+
+
+def retroarch_stage_text(source, stage, gles, core_level):
+    """One stage's text as RetroArch 1.14 compiles it: `#pragma parameter`
+    lines blanked; the text `#version` found anywhere, the number after it
+    read and everything up to its end dropped, the number rewritten for
+    GLES (below 130: 100, else 300 es); with none, a core profile's own
+    level; then the stage's defines."""
+    source = re.sub(r"#pragma parameter[^\n]*", lambda m: " " * len(m.group(0)), source)
+    version = ""
+    found = source.find("#version")
+    if found >= 0:
+        number = re.match(r"\s*(\d*)", source[found + 8:])
+        level = int(number.group(1) or 0)
+        source = source[found + 8 + number.end():]
+        if gles:
+            level = "100" if level < 130 else "300 es"
+        version = f"#version {level}\n"
+    elif core_level:
+        version = f"#version {core_level}\n"
+    define = "#define VERTEX\n" if stage == "vert" else "#define FRAGMENT\n"
+    return version + define + "#define PARAMETER_UNIFORM\n" + source
+
+
+def glslang_check(name, gles, core_level, highest, variant, tools, work):
+    """The level RetroArch asks for within the context's, and both stages
+    compiled and linked; glslangValidator reads text with no `#version` as
+    GLSL ES 1.00, or with -d as GLSL 1.10."""
+    source = (tools.shaders / "scanline50.glsl").read_text()
+    if variant == "mediump":
+        # As on a GPU without highp in fragment shaders.
+        source = source.replace("defined(GL_FRAGMENT_PRECISION_HIGH)", "defined(NO_HIGHP_HERE)")
+        if source == (tools.shaders / "scanline50.glsl").read_text():
+            raise Failure("the shader does not test GL_FRAGMENT_PRECISION_HIGH")
+    elif variant:
+        source = control_shader(variant, tools.shaders)
+    files = []
+    for stage in ("vert", "frag"):
+        files.append(work / f"{name}.{stage}")
+        text = retroarch_stage_text(source, stage, gles, core_level)
+        named = re.match(r"#version (\d+)", text)
+        level = int(named.group(1)) if named else 100 if gles else 110
+        if level > highest:
+            raise Failure(f"RetroArch would ask for GLSL {level}, beyond the context's {highest}")
+        files[-1].write_text(text)
+    command = [str(tools.glslang), "-l", *([] if gles else ["-d"]), *map(str, files)]
+    result = subprocess.run(command, capture_output=True, text=True, timeout=RUN_TIMEOUT_SECONDS)
+    if result.returncode != 0:
+        raise Failure("glslangValidator: " + " ".join((result.stdout + result.stderr).split()))
+
+
 # --- The slang shader in slang_host on lavapipe -----------------------------
 
 
@@ -722,6 +792,21 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     passed = failed = 0
+    checks = [check for check in GLSLANG_CHECKS if not args.only or args.only in f"glslang_{check[0]}"]
+    glslang_work = Path(tempfile.mkdtemp(prefix="scanline50-shaders-glslang-"))
+    try:
+        for check in checks:
+            try:
+                glslang_check(*check, args, glslang_work)
+                message = "both stages compile and link as RetroArch assembles them"
+                ok = True
+            except Failure as failure:
+                ok, message = False, str(failure)
+            print(f"{'ok  ' if ok else 'FAIL'} glslang_{check[0]}: {message}")
+            passed += ok
+            failed += not ok
+    finally:
+        shutil.rmtree(glslang_work, ignore_errors=True)
     for case, (ok, message) in zip(table, results):
         if ok and case.same_as:
             if case.same_as not in pictures:
@@ -734,7 +819,7 @@ def main():
         passed += ok
         failed += not ok
     print(f"{passed} passed, {failed} failed in {time.monotonic() - started:.1f} s")
-    return 1 if failed or not table else 0
+    return 1 if failed or not (table or checks) else 0
 
 
 if __name__ == "__main__":
