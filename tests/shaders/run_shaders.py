@@ -69,31 +69,36 @@ class Failure(Exception):
 @dataclasses.dataclass(frozen=True)
 class Context:
     """A GL context of RetroArch's gl driver: which RetroArch draws in it
-    ("host", or Debian's "arm64" build under qemu-user), what Mesa is told
-    to offer, and what the log's `[GL]: Version:` line then says."""
+    ("host", or Debian's "arm64" build under qemu-user), what Mesa (or the
+    GPU-drawn core) is told to ask for, and the lines its log then holds."""
 
     arch: str
     env: tuple
-    version_line: str
+    logged: tuple
 
 
 # Mesa's llvmpipe offers GL 4.5 compatibility and GLES 3.2; the overrides
 # make it a smaller context. A strict GLES 2.0 also needs the extensions
 # that let Mesa compile GLSL ES 3.00 in a GLES 2.0 context gone.
+# RetroArch's gl driver makes a core context only for a core that draws
+# with the GPU and asks for one (gl_pattern_core.c).
 CONTEXTS = {
-    "gl": Context("host", (), "[GL]: Version: 4.5 (Compatibility Profile) Mesa"),
+    "gl": Context("host", (), ("[GL]: Version: 4.5 (Compatibility Profile) Mesa",)),
+    "gl3.1_core": Context("host", (("SCANLINE50_PATTERN_GL", "core"),), (
+        "[GL]: Version: 4.5 (Compatibility Profile) Mesa", "[GL]: Using Core GL context",
+        "[GLSL]: Using GLSL version 140.")),
     "gl3.0": Context("host", (("MESA_GL_VERSION_OVERRIDE", "3.0"),
-                              ("MESA_GLSL_VERSION_OVERRIDE", "130")), "[GL]: Version: 3.0 Mesa"),
+                              ("MESA_GLSL_VERSION_OVERRIDE", "130")), ("[GL]: Version: 3.0 Mesa",)),
     "gl2.1": Context("host", (("MESA_GL_VERSION_OVERRIDE", "2.1"),
-                              ("MESA_GLSL_VERSION_OVERRIDE", "120")), "[GL]: Version: 2.1 Mesa"),
+                              ("MESA_GLSL_VERSION_OVERRIDE", "120")), ("[GL]: Version: 2.1 Mesa",)),
     "gl2.0": Context("host", (("MESA_GL_VERSION_OVERRIDE", "2.0"),
-                              ("MESA_GLSL_VERSION_OVERRIDE", "110")), "[GL]: Version: 2.0 Mesa"),
-    "gles3.2": Context("arm64", (), "[GL]: Version: OpenGL ES 3.2 Mesa"),
+                              ("MESA_GLSL_VERSION_OVERRIDE", "110")), ("[GL]: Version: 2.0 Mesa",)),
+    "gles3.2": Context("arm64", (), ("[GL]: Version: OpenGL ES 3.2 Mesa",)),
     "gles2.0": Context("arm64", (
         ("MESA_GLES_VERSION_OVERRIDE", "2.0"),
         ("MESA_EXTENSION_OVERRIDE",
          "-GL_ARB_ES3_compatibility -GL_ARB_ES3_1_compatibility -GL_ARB_ES3_2_compatibility")),
-        "[GL]: Version: OpenGL ES 2.0 Mesa"),
+        ("[GL]: Version: OpenGL ES 2.0 Mesa",)),
 }
 
 
@@ -117,6 +122,9 @@ class Case:
     replicated: bool = False
     same_as: str = None  # another case whose picture must be identical
     context: str = "gl"  # a key of CONTEXTS
+    # drawn by the core that draws with the GPU (XRGB8888), whose frame the
+    # shader reads bottom row first, with nothing to tell it so
+    gpu_core: bool = False
     # A shader RetroArch must not draw with: "broken" does not compile
     # anywhere, "version130" is the shader naming GLSL 1.30, which a GL 2.x
     # or GLES 2.0 context cannot compile.
@@ -139,7 +147,8 @@ class Case:
         widenings = [model.widen_replicating if self.replicated else model.widen_rounding]
         if CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565" and rgb565 == 0:
             widenings.append(model.widen_replicating)
-        return [model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen)
+        return [model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen,
+                                       rows_up=self.gpu_core)
                 for widen in widenings]
 
 
@@ -272,7 +281,7 @@ def run_retroarch(case, tools, display, work, extra_args, extra_config=""):
     build = tools.builds[context.arch]
     command = [
         "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), *build.launch, str(build.retroarch),
-        "--verbose", "-c", "retroarch.cfg", "-L", str(build.cores[case.fmt]),
+        "--verbose", "-c", "retroarch.cfg", "-L", str(build.cores["gpu" if case.gpu_core else case.fmt]),
         f"--max-frames={MAX_FRAMES}", "--max-frames-ss", f"--max-frames-ss-path={shot}",
         *extra_args,
     ]
@@ -287,8 +296,9 @@ def run_retroarch(case, tools, display, work, extra_args, extra_config=""):
     log_text = log_path.read_text(errors="replace")
     if status == 124:
         raise Failure(f"RetroArch still running after {RUN_TIMEOUT_SECONDS} s")
-    if context.version_line not in log_text:
-        raise Failure(f"not the context asked for: no {context.version_line!r} in the log")
+    for line in context.logged:
+        if line not in log_text:
+            raise Failure(f"not the context asked for: no {line!r} in the log")
     if status != 0:
         raise Failure(f"RetroArch exited with status {status}")
     # Without its core RetroArch runs a dummy one, and still exits with 0.
@@ -648,6 +658,16 @@ def cases():
                 scale, preset="cpu", brightness=brightness, slang=False,
                 same_as=f"anyscale_x{scale}_{fmt}_brightness{brightness}_smooth_false"))
 
+    # A core that draws with the GPU (GL's origin at the bottom left) hands
+    # its frame over bottom row first, in the same quad and coordinates as a
+    # frame drawn on the CPU, and RetroArch turns the pass's output over
+    # instead: each block's dimmed rows are its bottom ones.
+    for scale, preset, brightness in ((2, "scanline50", 0), (3, "scanline50-anyscale", 25),
+                                      (4, "scanline50-anyscale", 75)):
+        table.append(Case(f"gpu_core_x{scale}_brightness{brightness}", "xrgb8888",
+                          SIZE_AT_SCALE[scale] if scale > 2 else SIZE_AT_2X, scale, preset=preset,
+                          brightness=brightness, rgb565=0, gpu_core=True, slang=False))
+
     # The harness sees a shader RetroArch could not compile.
     table.append(Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50,
                       slang=False, control="broken"))
@@ -679,8 +699,10 @@ def context_cases(context):
     if context in ("gl2.1", "gl2.0", "gles2.0"):
         table.append(Case("version130_falls_back", "xrgb8888", SIZE_AT_2X, 2, brightness=50,
                           control="version130"))
-    return [dataclasses.replace(case, name=f"{context}_{case.name}", context=context, slang=False)
-            for case in table]
+    gpu_core = context == "gl3.1_core"
+    return [dataclasses.replace(case, name=f"{context}_{case.name}", context=context, slang=False,
+                                gpu_core=gpu_core)
+            for case in table if not gpu_core or case.fmt == "xrgb8888"]
 
 
 # --- Running them -----------------------------------------------------------
@@ -728,6 +750,7 @@ def parse_args():
                         help="without it, the cases draw in RetroArch's gl driver alone")
     parser.add_argument("--core-rgb565", type=Path, required=True)
     parser.add_argument("--core-xrgb8888", type=Path, required=True)
+    parser.add_argument("--core-gpu", type=Path, required=True, help="gl_pattern_core.c's")
     parser.add_argument("--arm64-root", type=Path,
                         help="Debian's arm64 RetroArch with Mesa (debian_retroarch.sh); "
                              "without it, no GLES context")
@@ -745,7 +768,8 @@ def parse_args():
         if getattr(args, tool) is None:
             sys.exit(f"run_shaders.py: {tool} is not installed")
     args.builds = {"host": Build(args.retroarch, {"rgb565": args.core_rgb565.resolve(),
-                                                  "xrgb8888": args.core_xrgb8888.resolve()}, [])}
+                                                  "xrgb8888": args.core_xrgb8888.resolve(),
+                                                  "gpu": args.core_gpu.resolve()}, [])}
     if args.arm64_root:
         if not (args.emulator and args.arm64_core_rgb565 and args.arm64_core_xrgb8888):
             parser.error("--arm64-root needs --emulator and both --arm64-core- options")
