@@ -381,6 +381,7 @@ GLSLANG_CHECKS = (
     ("gl2.0", False, None, 110, None),
     ("gl2.1", False, None, 120, None),
     ("gl3.0_compatibility", False, None, 130, None),
+    ("gl3.1_core", False, 140, 140, None),
     ("gl3.2_core", False, 150, 150, None),
     ("gl4.5_core", False, 450, 450, None),
     ("gles2.0", True, None, 100, None),
