@@ -296,11 +296,11 @@ def run_retroarch(case, tools, display, work, extra_args, extra_config=""):
     log_text = log_path.read_text(errors="replace")
     if status == 124:
         raise Failure(f"RetroArch still running after {RUN_TIMEOUT_SECONDS} s")
+    if status != 0:
+        raise Failure(f"RetroArch exited with status {status}")
     for line in context.logged:
         if line not in log_text:
             raise Failure(f"not the context asked for: no {line!r} in the log")
-    if status != 0:
-        raise Failure(f"RetroArch exited with status {status}")
     # Without its core RetroArch runs a dummy one, and still exits with 0.
     if PIXEL_FORMAT.format(model.FORMATS[case.fmt]["logged"]) not in log_text:
         raise Failure("the pattern core did not run")
