@@ -1,10 +1,10 @@
-// scanline50 for RetroArch's GLSL drivers: each source pixel an N x N block,
+// scanline50 for RetroArch's gl driver: each source pixel an N x N block,
 // its top floor(N / 2) rows dimmed, with the CPU filter's rounding exactly.
 // The slang shader beside this one draws the same picture.
 //
 // One file for every context RetroArch's gl driver makes: it names no GLSL
 // level of its own (RetroArch then compiles it as GLSL 1.10 on desktop GL,
-// GLSL ES 1.00 on GLES, and at the context's own level on a core profile),
+// GLSL ES 1.00 on GLES, and at the context's own level in a core context),
 // and the few words that differ between those levels are macros below.
 
 #pragma parameter SCANLINE50_BRIGHTNESS "Scanline brightness (%)" 50.0 0.0 100.0 25.0
