@@ -751,7 +751,8 @@ def parse_args():
                         help="without it, the cases draw in RetroArch's gl driver alone")
     parser.add_argument("--core-rgb565", type=Path, required=True)
     parser.add_argument("--core-xrgb8888", type=Path, required=True)
-    parser.add_argument("--core-gpu", type=Path, required=True, help="gl_pattern_core.c's")
+    parser.add_argument("--core-gpu", type=Path,
+                        help="gl_pattern_core.c's; without it, no core that draws with the GPU")
     parser.add_argument("--arm64-root", type=Path,
                         help="Debian's arm64 RetroArch with Mesa (debian_retroarch.sh); "
                              "without it, no GLES context")
@@ -769,8 +770,9 @@ def parse_args():
         if getattr(args, tool) is None:
             sys.exit(f"run_shaders.py: {tool} is not installed")
     args.builds = {"host": Build(args.retroarch, {"rgb565": args.core_rgb565.resolve(),
-                                                  "xrgb8888": args.core_xrgb8888.resolve(),
-                                                  "gpu": args.core_gpu.resolve()}, [])}
+                                                  "xrgb8888": args.core_xrgb8888.resolve()}, [])}
+    if args.core_gpu:
+        args.builds["host"].cores["gpu"] = args.core_gpu.resolve()
     if args.arm64_root:
         if not (args.emulator and args.arm64_core_rgb565 and args.arm64_core_xrgb8888):
             parser.error("--arm64-root needs --emulator and both --arm64-core- options")
@@ -793,7 +795,8 @@ def main():
         table = [case for case in table if args.only in case.name]
     if not args.slang_host:
         table = [case for case in table if not case.replicated]
-    table = [case for case in table if CONTEXTS[case.context].arch in args.builds]
+    table = [case for case in table if CONTEXTS[case.context].arch in args.builds
+             and (args.core_gpu or not case.gpu_core)]
     shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
     started = time.monotonic()
 
