@@ -8,8 +8,8 @@
 #
 # `retroarch` and the packages are resolved for ARCH against an empty dpkg
 # status, so that nothing of this machine counts as installed, and they come
-# from this machine's apt sources (Debian's archive), without the assets and fonts,
-# which a headless run never reads.  Each is unpacked with dpkg -x: no
+# from this machine's apt sources (Debian's archive), without the assets and
+# fonts, which a headless run never reads.  Each is unpacked with dpkg -x: no
 # maintainer script runs, and the host's dpkg and apt state are left alone
 # (the package lists and the downloads go to DEST, and go once unpacked).
 # Once complete, DEST is kept and a second run with the same packages returns
