@@ -10,4 +10,5 @@ python3 tests/shaders/run_shaders.py --picture docs/shaders.png \
     --slang-host "$build/tests/shaders/slang_host" \
     --core-rgb565 "$build/tests/shaders/scanline50_pattern_rgb565_libretro.so" \
     --core-xrgb8888 "$build/tests/shaders/scanline50_pattern_xrgb8888_libretro.so" \
+    --core-gpu "$build/tests/shaders/scanline50_gl_pattern_libretro.so" \
     --cpu-filter "$build/retroarch/scanline50.so" --shaders shaders --log-dir "$build/picture-logs"

@@ -45,5 +45,5 @@ BUILD_PACKAGES="cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 g++-mingw-
 PREVIEW_BENCH_PACKAGES="python3 ffmpeg imagemagick"
 TEST_PACKAGES="$BUILD_PACKAGES wine wine32:i386 wine64 python3 python3-pefile python3-pyelftools
     libclang-rt-14-dev llvm clang-format git retroarch retroarch-dev ffmpeg qemu-user lintian dpkg-dev
-    xvfb libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev glslang-tools imagemagick
+    xvfb libgl1-mesa-dri libgl-dev mesa-vulkan-drivers libvulkan-dev glslang-tools imagemagick
     cc65 libretro-nestopia libretro-bsnes-mercury-balanced"

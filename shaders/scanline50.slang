@@ -1,7 +1,9 @@
 #version 450
 // scanline50 for RetroArch's slang drivers: each source pixel an N x N
 // block, its top floor(N / 2) rows dimmed, with the CPU filter's rounding
-// exactly. The GLSL shader beside this one draws the same picture.
+// exactly. The GLSL shader beside this one draws the same picture with the
+// same arithmetic: the functions below are its own, the parameter read from
+// the uniform block.
 
 #pragma parameter SCANLINE50_BRIGHTNESS "Scanline brightness (%)" 50.0 0.0 100.0 25.0
 #pragma parameter SCANLINE50_RGB565 "Core draws RGB565 (0 = no, 1 = yes)" 0.0 0.0 1.0 1.0
@@ -30,25 +32,34 @@ layout(location = 0) out vec4 FragColor;
 layout(set = 0, binding = 2) uniform sampler2D Source;
 
 // Brightness as a step of 25 %, 0 to 4: a value between the steps goes to
-// the nearest (halfway up), one outside 0-100 to the end it passed.
+// the nearest (halfway up), one outside 0-100 to the end it passed. Compared,
+// not divided, so that no rounding moves a halfway value.
 float brightness_step() {
-    return clamp(floor(global.SCANLINE50_BRIGHTNESS / 25.0 + 0.5), 0.0, 4.0);
+    return dot(step(vec4(12.5, 37.5, 62.5, 87.5), vec4(global.SCANLINE50_BRIGHTNESS)), vec4(1.0));
 }
 
 // The CPU filter's rule on whole levels: 50 % is floor(v / 2), 25 % is
 // floor(v / 4), 75 % their sum.
-vec3 dim(vec3 level, float step) {
+vec3 dim(vec3 level, float rule) {
     vec3 half_level = floor(level * 0.5);
     vec3 quarter_level = floor(level * 0.25);
-    if (step >= 4.0)
+    if (rule >= 4.0)
         return level;
-    if (step == 3.0)
+    if (rule == 3.0)
         return half_level + quarter_level;
-    if (step == 2.0)
+    if (rule == 2.0)
         return half_level;
-    if (step == 1.0)
+    if (rule == 1.0)
         return quarter_level;
     return vec3(0.0);
+}
+
+// round(level * 255 / top) with whole numbers below 512 alone, exact in
+// mediump: 255 / top is `whole` (8, 4 or 1) plus a remainder over top, and
+// only that part is rounded.
+vec3 to_8bit(vec3 level, vec3 top, vec3 whole) {
+    vec3 remainder = 255.0 - whole * top;
+    return level * whole + floor((2.0 * level * remainder + top) / (2.0 * top));
 }
 
 void main() {
@@ -58,14 +69,18 @@ void main() {
 
     // An RGB565 core's pixels arrive widened to 8 bits; its own 5-6-5
     // levels are what the CPU filter dims.
-    vec3 top = global.SCANLINE50_RGB565 != 0.0 ? vec3(31.0, 63.0, 31.0) : vec3(255.0);
+    bool rgb565 = global.SCANLINE50_RGB565 != 0.0;
+    vec3 top = rgb565 ? vec3(31.0, 63.0, 31.0) : vec3(255.0);
+    vec3 whole = rgb565 ? vec3(8.0, 4.0, 8.0) : vec3(1.0);
     vec3 level = floor(colour * top + 0.5);
 
     // The row inside the source pixel's block, from the texture coordinate:
     // fragment centres sit half an output row inside it, far from an edge.
+    // A scale that mediump's division leaves a hair under a whole number
+    // still counts as that one.
     float scale = global.OutputSize.y / global.SourceSize.y;
     float row = floor((position.y - texel.y) * scale);
-    float step = row < floor(scale * 0.5) ? brightness_step() : 4.0;
+    float rule = row < floor(scale * 0.5 + 0.01) ? brightness_step() : 4.0;
 
-    FragColor = vec4(dim(level, step) / top, 1.0);
+    FragColor = vec4(to_8bit(dim(level, rule), top, whole) / 255.0, 1.0);
 }

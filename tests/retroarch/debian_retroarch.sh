@@ -1,25 +1,30 @@
 #!/bin/sh
 # Unpacks Debian's own RetroArch for another architecture into a folder of its
 # own, to run under qemu-user with that folder as its only root:
-#   debian_retroarch.sh ARCH DEST      (ARCH a Debian architecture: arm64, armhf)
+#   debian_retroarch.sh ARCH DEST [PACKAGE...]
+# (ARCH a Debian architecture: arm64, armhf; each PACKAGE of ARCH goes in
+# beside it, such as Mesa's drivers for a run that draws with GL.)
 # RetroArch is then DEST/root/usr/bin/retroarch.
 #
-# `retroarch` is resolved for ARCH against an empty dpkg status, so that
-# nothing of this machine counts as installed, and its packages come from this
-# machine's apt sources (Debian's archive), without the assets and fonts,
-# which a headless run never reads.  Each is unpacked with dpkg -x: no
+# `retroarch` and the packages are resolved for ARCH against an empty dpkg
+# status, so that nothing of this machine counts as installed, and they come
+# from this machine's apt sources (Debian's archive), without the assets and
+# fonts, which a headless run never reads.  Each is unpacked with dpkg -x: no
 # maintainer script runs, and the host's dpkg and apt state are left alone
 # (the package lists and the downloads go to DEST, and go once unpacked).
-# Once complete, DEST is kept and a second run returns at once.
+# Once complete, DEST is kept and a second run with the same packages returns
+# at once.
 set -eu
-if [ $# -ne 2 ]; then
-    echo "usage: $0 ARCH DEST" >&2
+if [ $# -lt 2 ]; then
+    echo "usage: $0 ARCH DEST [PACKAGE...]" >&2
     exit 2
 fi
 arch=$1
 # Absolute, as the downloads run from a folder inside it.
 dest=$(realpath -m -- "$2")
-[ -f "$dest/complete" ] && exit 0
+shift 2
+wanted="retroarch $*"
+[ -f "$dest/complete" ] && [ "$(sed -n 's/^for: //p' "$dest/complete")" = "$wanted" ] && exit 0
 
 rm -rf "$dest"
 mkdir -p "$dest/apt/lists/partial" "$dest/apt/cache/archives/partial" "$dest/debs" "$dest/root"
@@ -33,7 +38,8 @@ for_arch() {
 }
 
 for_arch update >"$dest/apt/update.log"
-for_arch -s install retroarch |
+# shellcheck disable=SC2086
+for_arch -s install $wanted |
     sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1=\2/p' |
     grep -v -e '^retroarch-assets=' -e '^fonts-' >"$dest/packages"
 if ! grep -q '^retroarch=' "$dest/packages"; then
@@ -51,4 +57,4 @@ done
 # through a cache that names paths of another system.
 : >"$dest/root/etc/ld.so.cache"
 rm -rf "$dest/debs" "$dest/apt"
-echo "$# packages" >"$dest/complete"
+printf '%s packages\nfor: %s\n' $# "$wanted" >"$dest/complete"

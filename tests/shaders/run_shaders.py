@@ -2,12 +2,16 @@
 """Runs the scanline50 shaders and checks every pixel they draw against a
 model written from the filter's rules (shader_model.py).
 
-GLSL: in the real RetroArch, its gl driver on Mesa's llvmpipe under Xvfb.
-Each case starts RetroArch with the pattern core at a size of its own, a
-shader preset (a shipped one, or one the case writes naming the shipped
-shader), a configuration in a temporary folder, and takes the GPU screenshot
-of the viewport after the fifth frame. The same RetroArch also runs the CPU
-filter, whose picture must equal the shader's.
+GLSL: in the real RetroArch, its gl driver on Mesa's llvmpipe under Xvfb,
+in each GL context the driver makes (CONTEXTS): the host's RetroArch in
+desktop GL contexts, and Debian's own arm64 RetroArch, a GLES build, under
+qemu-user in GLES ones. Each case starts RetroArch with the pattern core at a
+size of its own, a shader preset (a shipped one, or one the case writes
+naming the shipped shader), a configuration in a temporary folder, and takes
+the GPU screenshot of the viewport after the fifth frame; its log must name
+the context asked for. The same RetroArch also runs the CPU filter, whose
+picture must equal the shader's. Beside them, glslangValidator compiles each
+stage as RetroArch assembles it for each kind of context.
 
 slang: in slang_host, a Vulkan host of the project's own on Mesa's lavapipe
 that runs one pass as RetroArch documents it. Its cases are the GLSL cases,
@@ -51,12 +55,51 @@ FALLBACK_LINES = (
     "Couldn't find any video driver",
     "Failed to load shader",
 )
+# What Mesa says (with --verbose, through RetroArch) of a shader it could
+# not compile or link.
+ERROR_LINES = re.compile(r"^.*(Shader|Linker) log: .*error.*$", re.MULTILINE | re.IGNORECASE)
 PASS_FBO = "[GL]: Creating FBO 0 @"
 PIXEL_FORMAT = "[Environ]: SET_PIXEL_FORMAT: {}."
 
 
 class Failure(Exception):
     pass
+
+
+@dataclasses.dataclass(frozen=True)
+class Context:
+    """A GL context of RetroArch's gl driver: which RetroArch draws in it
+    ("host", or Debian's "arm64" build under qemu-user), what Mesa (or the
+    GPU-drawn core) is told to ask for, and the lines its log then holds."""
+
+    arch: str
+    env: tuple
+    logged: tuple
+
+
+# Mesa's llvmpipe offers GL 4.5 compatibility and GLES 3.2; the overrides
+# make it a smaller context. A strict GLES 2.0 also needs the extensions
+# that let Mesa compile GLSL ES 3.00 in a GLES 2.0 context gone.
+# RetroArch's gl driver makes a core context only for a core that draws
+# with the GPU and asks for one (gl_pattern_core.c).
+CONTEXTS = {
+    "gl": Context("host", (), ("[GL]: Version: 4.5 (Compatibility Profile) Mesa",)),
+    "gl3.1_core": Context("host", (("SCANLINE50_PATTERN_GL", "core"),), (
+        "[GL]: Version: 4.5 (Compatibility Profile) Mesa", "[GL]: Using Core GL context",
+        "[GLSL]: Using GLSL version 140.")),
+    "gl3.0": Context("host", (("MESA_GL_VERSION_OVERRIDE", "3.0"),
+                              ("MESA_GLSL_VERSION_OVERRIDE", "130")), ("[GL]: Version: 3.0 Mesa",)),
+    "gl2.1": Context("host", (("MESA_GL_VERSION_OVERRIDE", "2.1"),
+                              ("MESA_GLSL_VERSION_OVERRIDE", "120")), ("[GL]: Version: 2.1 Mesa",)),
+    "gl2.0": Context("host", (("MESA_GL_VERSION_OVERRIDE", "2.0"),
+                              ("MESA_GLSL_VERSION_OVERRIDE", "110")), ("[GL]: Version: 2.0 Mesa",)),
+    "gles3.2": Context("arm64", (), ("[GL]: Version: OpenGL ES 3.2 Mesa",)),
+    "gles2.0": Context("arm64", (
+        ("MESA_GLES_VERSION_OVERRIDE", "2.0"),
+        ("MESA_EXTENSION_OVERRIDE",
+         "-GL_ARB_ES3_compatibility -GL_ARB_ES3_1_compatibility -GL_ARB_ES3_2_compatibility")),
+        ("[GL]: Version: OpenGL ES 2.0 Mesa",)),
+}
 
 
 @dataclasses.dataclass
@@ -78,7 +121,14 @@ class Case:
     # repeating each field's top bits, as a frontend converting on the CPU does
     replicated: bool = False
     same_as: str = None  # another case whose picture must be identical
-    broken_shader: bool = False  # a shader that cannot compile: RetroArch must say so
+    context: str = "gl"  # a key of CONTEXTS
+    # drawn by the core that draws with the GPU (XRGB8888), whose frame the
+    # shader reads bottom row first, with nothing to tell it so
+    gpu_core: bool = False
+    # A shader RetroArch must not draw with: "broken" does not compile
+    # anywhere, "version130" is the shader naming GLSL 1.30, which a GL 2.x
+    # or GLES 2.0 context cannot compile.
+    control: str = None
     picture: bool = False  # the core's colour bars, for a person to look at
 
     def effective(self):
@@ -87,12 +137,19 @@ class Case:
         return brightness, rgb565
 
     def expected(self):
+        """The pictures the case may draw: one, or on GLES, for an RGB565
+        core read as 8-bit levels, one for each way of widening its pixels
+        (Mesa's llvmpipe repeats the top bits there)."""
         words = model.source_words(self.fmt, *self.size, SHOT_FRAME)
         brightness, rgb565 = self.effective()
         if self.preset == "cpu":
-            return model.cpu_filter_picture(self.fmt, words, brightness, self.scale)
-        widen = model.widen_replicating if self.replicated else model.widen_rounding
-        return model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen)
+            return [model.cpu_filter_picture(self.fmt, words, brightness, self.scale)]
+        widenings = [model.widen_replicating if self.replicated else model.widen_rounding]
+        if CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565" and rgb565 == 0:
+            widenings.append(model.widen_replicating)
+        return [model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen,
+                                       rows_up=self.gpu_core)
+                for widen in widenings]
 
 
 # --- Presets ----------------------------------------------------------------
@@ -137,6 +194,16 @@ def pass_output_size(case, preset):
 
 
 # --- RetroArch's gl driver under Xvfb ---------------------------------------
+
+
+@dataclasses.dataclass
+class Build:
+    """A RetroArch, its pattern cores, and the command that runs programs of
+    its architecture (none for the host's)."""
+
+    retroarch: Path
+    cores: dict
+    launch: list
 
 
 class Display:
@@ -207,11 +274,14 @@ def run_retroarch(case, tools, display, work, extra_args, extra_config=""):
         DBUS_FATAL_WARNINGS="0",
         SCANLINE50_PATTERN_SIZE="{}x{}".format(*case.size),
     )
+    context = CONTEXTS[case.context]
+    env.update(context.env)
     if case.picture:
         env["SCANLINE50_PATTERN_PICTURE"] = "1"
+    build = tools.builds[context.arch]
     command = [
-        "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), str(tools.retroarch),
-        "--verbose", "-c", "retroarch.cfg", "-L", str(tools.cores[case.fmt]),
+        "timeout", "--kill-after=5", str(RUN_TIMEOUT_SECONDS), *build.launch, str(build.retroarch),
+        "--verbose", "-c", "retroarch.cfg", "-L", str(build.cores["gpu" if case.gpu_core else case.fmt]),
         f"--max-frames={MAX_FRAMES}", "--max-frames-ss", f"--max-frames-ss-path={shot}",
         *extra_args,
     ]
@@ -228,6 +298,9 @@ def run_retroarch(case, tools, display, work, extra_args, extra_config=""):
         raise Failure(f"RetroArch still running after {RUN_TIMEOUT_SECONDS} s")
     if status != 0:
         raise Failure(f"RetroArch exited with status {status}")
+    for line in context.logged:
+        if line not in log_text:
+            raise Failure(f"not the context asked for: no {line!r} in the log")
     # Without its core RetroArch runs a dummy one, and still exits with 0.
     if PIXEL_FORMAT.format(model.FORMATS[case.fmt]["logged"]) not in log_text:
         raise Failure("the pattern core did not run")
@@ -265,22 +338,107 @@ def gl_picture(case, tools, display, work):
     else:
         preset = work / "case.glslp"
         preset.write_text(case_preset_text(case, tools.shaders))
-        if case.broken_shader:
-            broken = work / "broken.glsl"
-            source = (tools.shaders / "scanline50.glsl").read_text()
-            broken.write_text(source.replace("FragColor = ", "FragColor = undeclared_name + "))
-            preset.write_text(re.sub(r'shader0 = ".*"', f'shader0 = "{broken}"', preset.read_text()))
+        if case.control:
+            copy = work / f"{case.control}.glsl"
+            copy.write_text(control_shader(case.control, tools.shaders))
+            preset.write_text(re.sub(r'shader0 = ".*"', f'shader0 = "{copy}"', preset.read_text()))
     picture, log_text = run_retroarch(case, tools, display, work, [f"--set-shader={preset}"])
     fallbacks = [line for line in FALLBACK_LINES if line in log_text]
-    if case.broken_shader:
+    if case.control:
         if not fallbacks:
-            raise Failure("a shader that cannot compile, and RetroArch's log does not say so")
+            raise Failure("a shader this context cannot compile, and RetroArch's log does not say so")
+        # A GLES build makes any level from 1.30 up GLSL ES 3.00.
+        level = "300 es" if CONTEXTS[case.context].arch != "host" else "130"
+        if case.control == "version130" and f"[GLSL]: Using GLSL version {level}." not in log_text:
+            raise Failure(f"RetroArch did not compile the copy as GLSL {level}")
         return None
     if fallbacks:
         raise Failure(f"RetroArch drew without the shader: {fallbacks[0]!r}")
+    if ERROR_LINES.search(log_text):
+        raise Failure(f"an error compiling the shader: {ERROR_LINES.search(log_text).group(0)!r}")
     if PASS_FBO not in log_text:
         raise Failure(f"no line {PASS_FBO!r}: RetroArch did not set up the shader's pass")
     return picture
+
+
+def control_shader(control, shaders):
+    source = (shaders / "scanline50.glsl").read_text()
+    if control == "broken":
+        return source.replace("FragColor = ", "FragColor = undeclared_name + ")
+    if control == "version130":
+        return "#version 130\n" + source
+    raise ValueError(control)
+
+
+# --- The GLSL shader as RetroArch assembles it, in glslangValidator ---------
+
+# What RetroArch 1.14's gl driver hands the GL for each kind of context:
+# (name, GLES build, the level a core profile adds, the highest GLSL level
+# the context compiles, the shader's own text changed by `variant`). A
+# compatibility context gets no level (GLSL 1.10), a GLES build none either
+# (GLSL ES 1.00) unless the file names one.
+GLSLANG_CHECKS = (
+    ("gl2.0", False, None, 110, None),
+    ("gl2.1", False, None, 120, None),
+    ("gl3.0_compatibility", False, None, 130, None),
+    ("gl3.1_core", False, 140, 140, None),
+    ("gl3.2_core", False, 150, 150, None),
+    ("gl4.5_core", False, 450, 450, None),
+    ("gles2.0", True, None, 100, None),
+    ("gles2.0_mediump", True, None, 100, "mediump"),
+    ("gles3.0", True, None, 300, None),
+    # The 1.30-and-up words, in the GLSL ES 3.00 a GLES build makes of them.
+    ("gles3.0_version300es", True, None, 300, "version130"),
+)
+
+
+def retroarch_stage_text(source, stage, gles, core_level):
+    """One stage's text as RetroArch 1.14 compiles it: `#pragma parameter`
+    lines blanked; the text `#version` found anywhere, the number after it
+    read and everything up to its end dropped, the number rewritten for
+    GLES (below 130: 100, else 300 es); with none, a core profile's own
+    level; then the stage's defines."""
+    source = re.sub(r"#pragma parameter[^\n]*", lambda m: " " * len(m.group(0)), source)
+    version = ""
+    found = source.find("#version")
+    if found >= 0:
+        number = re.match(r"\s*(\d*)", source[found + 8:])
+        level = int(number.group(1) or 0)
+        source = source[found + 8 + number.end():]
+        if gles:
+            level = "100" if level < 130 else "300 es"
+        version = f"#version {level}\n"
+    elif core_level:
+        version = f"#version {core_level}\n"
+    define = "#define VERTEX\n" if stage == "vert" else "#define FRAGMENT\n"
+    return version + define + "#define PARAMETER_UNIFORM\n" + source
+
+
+def glslang_check(name, gles, core_level, highest, variant, tools, work):
+    """The level RetroArch asks for within the context's, and both stages
+    compiled and linked; glslangValidator reads text with no `#version` as
+    GLSL ES 1.00, or with -d as GLSL 1.10."""
+    source = (tools.shaders / "scanline50.glsl").read_text()
+    if variant == "mediump":
+        # As on a GPU without highp in fragment shaders.
+        source = source.replace("defined(GL_FRAGMENT_PRECISION_HIGH)", "defined(NO_HIGHP_HERE)")
+        if source == (tools.shaders / "scanline50.glsl").read_text():
+            raise Failure("the shader does not test GL_FRAGMENT_PRECISION_HIGH")
+    elif variant:
+        source = control_shader(variant, tools.shaders)
+    files = []
+    for stage in ("vert", "frag"):
+        files.append(work / f"{name}.{stage}")
+        text = retroarch_stage_text(source, stage, gles, core_level)
+        named = re.match(r"#version (\d+)", text)
+        level = int(named.group(1)) if named else 100 if gles else 110
+        if level > highest:
+            raise Failure(f"RetroArch would ask for GLSL {level}, beyond the context's {highest}")
+        files[-1].write_text(text)
+    command = [str(tools.glslang), "-l", *([] if gles else ["-d"]), *map(str, files)]
+    result = subprocess.run(command, capture_output=True, text=True, timeout=RUN_TIMEOUT_SECONDS)
+    if result.returncode != 0:
+        raise Failure("glslangValidator: " + " ".join((result.stdout + result.stderr).split()))
 
 
 # --- The slang shader in slang_host on lavapipe -----------------------------
@@ -373,7 +531,12 @@ def slang_picture(case, tools, work):
 # --- Checking pictures ------------------------------------------------------
 
 
-def compare(case, got, want, what):
+def compare(case, got, wants, what):
+    """Passes if `got` is one of the pictures `wants`; shows how it differs
+    from the first."""
+    if got in wants:
+        return
+    want = wants[0]
     width = case.size[0] * case.scale
     if len(got) != len(want):
         got_pixels = len(got) // 3
@@ -392,24 +555,24 @@ def run_case(case, tools, displays, log_dir, pictures):
     display = displays.get()
     started = time.monotonic()
     try:
-        want = None if case.broken_shader else case.expected()
+        wants = None if case.control else case.expected()
         if case.replicated:
             slang_work = work / "slang"
             slang_work.mkdir()
-            compare(case, slang_picture(case, tools, slang_work), want, "slang")
+            compare(case, slang_picture(case, tools, slang_work), wants, "slang")
             return True, f"slang: every pixel as modelled ({time.monotonic() - started:.2f} s)"
         gl_work = work / "gl"
         gl_work.mkdir()
         got = gl_picture(case, tools, display, gl_work)
-        notes = ["broken shader reported in the log"]
-        if want is not None:
-            compare(case, got, want, "RetroArch gl")
+        notes = ["the fallback reported in the log"]
+        if wants is not None:
+            compare(case, got, wants, f"RetroArch gl ({case.context})")
             pictures[case.name] = got
-            notes = ["gl: every pixel as modelled"]
-        if case.slang and want is not None and tools.slang_host:
+            notes = [f"gl ({case.context}): every pixel as modelled"]
+        if case.slang and wants is not None and tools.slang_host:
             slang_work = work / "slang"
             slang_work.mkdir()
-            compare(case, slang_picture(case, tools, slang_work), got, "slang against GLSL")
+            compare(case, slang_picture(case, tools, slang_work), [got], "slang against GLSL")
             notes.append("slang identical")
         return True, ", ".join(notes) + f" ({time.monotonic() - started:.2f} s)"
     except Failure as failure:
@@ -496,10 +659,51 @@ def cases():
                 scale, preset="cpu", brightness=brightness, slang=False,
                 same_as=f"anyscale_x{scale}_{fmt}_brightness{brightness}_smooth_false"))
 
+    # A core that draws with the GPU (GL's origin at the bottom left) hands
+    # its frame over bottom row first, in the same quad and coordinates as a
+    # frame drawn on the CPU, and RetroArch turns the pass's output over
+    # instead: each block's dimmed rows are its bottom ones.
+    for scale, preset, brightness in ((2, "scanline50", 0), (3, "scanline50-anyscale", 25),
+                                      (4, "scanline50-anyscale", 75)):
+        table.append(Case(f"gpu_core_x{scale}_brightness{brightness}", "xrgb8888",
+                          SIZE_AT_SCALE[scale] if scale > 2 else SIZE_AT_2X, scale, preset=preset,
+                          brightness=brightness, rgb565=0, gpu_core=True, slang=False))
+
     # The harness sees a shader RetroArch could not compile.
     table.append(Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50,
-                      slang=False, broken_shader=True))
-    return table
+                      slang=False, control="broken"))
+    return table + [case for context in CONTEXTS if context != "gl"
+                    for case in context_cases(context)]
+
+
+def context_cases(context):
+    """Each rule once in another context: every dimming rule but 100 % (the
+    undimmed rows draw it everywhere), both formats and both readings of
+    RGB565, the 2x pass and the viewport-sized one at 1x, 3x and 4x,
+    smoothing on, a halfway brightness, a shipped preset as it is; and the
+    controls that show the context strict."""
+    anyscale = "scanline50-anyscale"
+    table = [
+        Case("x2_xrgb8888_brightness75", "xrgb8888", SIZE_AT_2X, 2, brightness=75, rgb565=0),
+        Case("x2_rgb565_brightness25_rgb565_1", "rgb565", SIZE_AT_2X, 2, brightness=25, rgb565=1),
+        Case("value_brightness62.5_rgb565_1", "rgb565", (131, 65), 2, brightness=62.5, rgb565=1),
+        Case("anyscale_x1_xrgb8888", "xrgb8888", SIZE_AT_SCALE[1], 1, preset=anyscale,
+             brightness=50, rgb565=0),
+        Case("anyscale_x3_rgb565_brightness50_smooth_true", "rgb565", SIZE_AT_SCALE[3], 3,
+             preset=anyscale, brightness=50, rgb565=1, smooth=True),
+        Case("anyscale_x4_xrgb8888_brightness0", "xrgb8888", SIZE_AT_SCALE[4], 4,
+             preset=anyscale, brightness=0, rgb565=0),
+        Case("shipped_scanline50_rgb565", "rgb565", SIZE_AT_2X, 2, shipped=True),
+        Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50, control="broken"),
+    ]
+    # GLSL 1.30 is beyond a GL 2.x context, and GLES 2.0 has no GLSL ES 3.00.
+    if context in ("gl2.1", "gl2.0", "gles2.0"):
+        table.append(Case("version130_falls_back", "xrgb8888", SIZE_AT_2X, 2, brightness=50,
+                          control="version130"))
+    gpu_core = context == "gl3.1_core"
+    return [dataclasses.replace(case, name=f"{context}_{case.name}", context=context, slang=False,
+                                gpu_core=gpu_core)
+            for case in table if not gpu_core or case.fmt == "xrgb8888"]
 
 
 # --- Running them -----------------------------------------------------------
@@ -547,6 +751,14 @@ def parse_args():
                         help="without it, the cases draw in RetroArch's gl driver alone")
     parser.add_argument("--core-rgb565", type=Path, required=True)
     parser.add_argument("--core-xrgb8888", type=Path, required=True)
+    parser.add_argument("--core-gpu", type=Path,
+                        help="gl_pattern_core.c's; without it, no core that draws with the GPU")
+    parser.add_argument("--arm64-root", type=Path,
+                        help="Debian's arm64 RetroArch with Mesa (debian_retroarch.sh); "
+                             "without it, no GLES context")
+    parser.add_argument("--emulator", type=Path, default=shutil.which("qemu-aarch64"))
+    parser.add_argument("--arm64-core-rgb565", type=Path)
+    parser.add_argument("--arm64-core-xrgb8888", type=Path)
     parser.add_argument("--cpu-filter", type=Path, required=True, help="scanline50.so")
     parser.add_argument("--shaders", type=Path, required=True, help="the shaders/ folder")
     parser.add_argument("--log-dir", type=Path, required=True, help="where failed runs' logs go")
@@ -557,7 +769,18 @@ def parse_args():
     for tool in ("retroarch", "ffmpeg", "glslang"):
         if getattr(args, tool) is None:
             sys.exit(f"run_shaders.py: {tool} is not installed")
-    args.cores = {"rgb565": args.core_rgb565.resolve(), "xrgb8888": args.core_xrgb8888.resolve()}
+    args.builds = {"host": Build(args.retroarch, {"rgb565": args.core_rgb565.resolve(),
+                                                  "xrgb8888": args.core_xrgb8888.resolve()}, [])}
+    if args.core_gpu:
+        args.builds["host"].cores["gpu"] = args.core_gpu.resolve()
+    if args.arm64_root:
+        if not (args.emulator and args.arm64_core_rgb565 and args.arm64_core_xrgb8888):
+            parser.error("--arm64-root needs --emulator and both --arm64-core- options")
+        root = args.arm64_root.resolve()
+        args.builds["arm64"] = Build(
+            root / "usr/bin/retroarch", {"rgb565": args.arm64_core_rgb565.resolve(),
+                                         "xrgb8888": args.arm64_core_xrgb8888.resolve()},
+            [str(args.emulator), "-L", str(root)])
     args.cpu_filter = args.cpu_filter.resolve()
     args.shaders = args.shaders.resolve()
     return args
@@ -572,6 +795,8 @@ def main():
         table = [case for case in table if args.only in case.name]
     if not args.slang_host:
         table = [case for case in table if not case.replicated]
+    table = [case for case in table if CONTEXTS[case.context].arch in args.builds
+             and (args.core_gpu or not case.gpu_core)]
     shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
     started = time.monotonic()
 
@@ -595,6 +820,21 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     passed = failed = 0
+    checks = [check for check in GLSLANG_CHECKS if not args.only or args.only in f"glslang_{check[0]}"]
+    glslang_work = Path(tempfile.mkdtemp(prefix="scanline50-shaders-glslang-"))
+    try:
+        for check in checks:
+            try:
+                glslang_check(*check, args, glslang_work)
+                message = "both stages compile and link as RetroArch assembles them"
+                ok = True
+            except Failure as failure:
+                ok, message = False, str(failure)
+            print(f"{'ok  ' if ok else 'FAIL'} glslang_{check[0]}: {message}")
+            passed += ok
+            failed += not ok
+    finally:
+        shutil.rmtree(glslang_work, ignore_errors=True)
     for case, (ok, message) in zip(table, results):
         if ok and case.same_as:
             if case.same_as not in pictures:
@@ -607,7 +847,7 @@ def main():
         passed += ok
         failed += not ok
     print(f"{passed} passed, {failed} failed in {time.monotonic() - started:.1f} s")
-    return 1 if failed or not table else 0
+    return 1 if failed or not (table or checks) else 0
 
 
 if __name__ == "__main__":

@@ -70,9 +70,11 @@ def shade(value8, brightness, rgb565, channel):
     return (2 * d * 255 + top) // (2 * top)
 
 
-def expected_picture(fmt, words, scale, brightness, rgb565, widen=widen_rounding):
+def expected_picture(fmt, words, scale, brightness, rgb565, widen=widen_rounding,
+                     rows_up=False):
     """The shader's picture at `scale`, as rgb24 bytes, top row first: each
-    pixel a scale x scale block, its top scale // 2 rows dimmed."""
+    pixel a scale x scale block, its top scale // 2 rows dimmed; or with
+    `rows_up`, for a frame handed over bottom row first, its bottom ones."""
     step = nearest_step(brightness)
     rgb565 = rgb565 != 0
     bits = [b for _, b in FORMATS[fmt]["fields"]]
@@ -88,7 +90,8 @@ def expected_picture(fmt, words, scale, brightness, rgb565, widen=widen_rounding
                 line += rgb * scale
             lines.append(bytes(line))
         for k in range(scale):
-            out += lines[0] if k < scale // 2 else lines[1]
+            from_top = scale - 1 - k if rows_up else k
+            out += lines[0] if from_top < scale // 2 else lines[1]
     return bytes(out)
 
 
