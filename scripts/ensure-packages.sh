@@ -47,5 +47,5 @@ BUILD_PACKAGES="cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 g++-mingw-
 # The preview tool's benchmark runs it beside these programs.
 PREVIEW_BENCH_PACKAGES="python3 ffmpeg imagemagick"
 TEST_PACKAGES="$BUILD_PACKAGES wine wine32:i386 wine64 python3 python3-pefile python3-pyelftools
-    libclang-rt-14-dev llvm clang-format git retroarch retroarch-dev ffmpeg qemu-user lintian dpkg-dev
+    libclang-rt-14-dev llvm clang-format git retroarch retroarch-dev ffmpeg qemu-user lintian dpkg-dev debootstrap
     xvfb libgl1-mesa-dri mesa-vulkan-drivers libvulkan-dev glslang-tools imagemagick"
