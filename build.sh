@@ -4,7 +4,7 @@
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
 # Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
 # Builds them and makes the release packages, the Debian packages of the
-# RetroArch filter and SHA256SUMS in build/dist/:
+# RetroArch filter and of the preview tool, and SHA256SUMS in build/dist/:
 #                          ./build.sh dist
 set -eu
 
@@ -74,7 +74,7 @@ if [ "${1:-}" = dist ]; then
     mkdir -p build/dist
     for preset in $PRESETS; do
         (cd "build/$preset" && fakeroot cpack -D CPACK_OUTPUT_FILE_PREFIX="$PWD/../dist" >/dev/null)
-        # Each Linux build also makes the Debian package for its architecture.
+        # Each Linux build also makes the Debian packages for its architecture.
         case $preset in linux*)
             cmake --build --preset "$preset" --target debian_package >/dev/null
             cp "build/$preset/debian/"*.deb build/dist/

@@ -1,43 +1,62 @@
-# Makes the Debian package of one build (the target `debian_package` of
-# DebianPackage.cmake runs this): installs the component `debian` into a
-# staging root, adds the changelog and the control files, and packs it with
-# dpkg-deb.  With SOURCE_DATE_EPOCH set (./build.sh dist sets it), every
-# entry and the changelog carry that time and root owns every entry, so two
-# builds of one commit give the same bytes.
+# Makes one Debian package of one build (the targets <package>_deb of
+# DebianPackage.cmake run this): installs the component into a staging root,
+# adds the changelog and the control files, and packs it with dpkg-deb.  With
+# SOURCE_DATE_EPOCH set (./build.sh dist sets it), every entry and the
+# changelog carry that time and root owns every entry, so two builds of one
+# commit give the same bytes.
 #
-#   cmake -D BUILD_DIR=... -D WORK_DIR=... -D PACKAGE=... -D VERSION=...
-#         -D ARCH=... -D FILTER_DIR=... -D MAINTAINER=... -D HOMEPAGE=...
-#         -D OUTPUT=... -P BuildDebianPackage.cmake
+#   cmake -D BUILD_DIR=... -D WORK_DIR=... -D COMPONENT=... -D CONTROL=...
+#         -D PACKAGE=... -D VERSION=... -D ARCH=... -D MULTIARCH=...
+#         -D MAINTAINER=... -D HOMEPAGE=... -D LIBRARIES=... -D OUTPUT=...
+#         -P BuildDebianPackage.cmake
+#
+# CONTROL is the control file with @NAME@ for each of these and for
+# @SHLIBS_DEPENDS@, @INSTALLED_SIZE@.  LIBRARIES, if not empty, is a folder
+# of Debian's packages of ARCH unpacked by scripts/debian-libraries.sh, which
+# dpkg-shlibdeps reads instead of this machine's libraries.
 
 set(root ${WORK_DIR}/root)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
-    COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component debian --prefix ${root}
+    COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component ${COMPONENT} --prefix ${root}
     OUTPUT_QUIET
     COMMAND_ERROR_IS_FATAL ANY)
 
-# The module needs the C library alone; the package needs a C library that
-# has the newest symbol version the module asks for.
-set(module ${root}/${FILTER_DIR}/scanline50.so)
-execute_process(
-    COMMAND readelf --wide --dynamic --version-info ${module}
-    OUTPUT_VARIABLE elf
-    COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" needed "${elf}")
-if(NOT needed STREQUAL "Shared library: [libc.so.6]")
-    message(FATAL_ERROR "${module} needs ${needed}, not libc.so.6 alone")
-endif()
-string(REGEX MATCHALL "Name: GLIBC_[0-9.]+" glibc_versions "${elf}")
-set(libc_version 0)
-foreach(version IN LISTS glibc_versions)
-    string(REPLACE "Name: GLIBC_" "" version ${version})
-    if(version VERSION_GREATER libc_version)
-        set(libc_version ${version})
+# The dependencies, as Debian's own packages get theirs: dpkg-shlibdeps over
+# every ELF file, the libraries' packages and versions read from their
+# symbols files.  It reads debian/control, and takes the packages in
+# debian/*/ as ones whose libraries it finds there.
+file(GLOB_RECURSE files LIST_DIRECTORIES false ${root}/*)
+set(elf_files "")
+foreach(file IN LISTS files)
+    file(READ ${file} magic LIMIT 4 HEX)
+    if(magic STREQUAL "7f454c46")
+        list(APPEND elf_files ${file})
     endif()
 endforeach()
-if(libc_version STREQUAL 0)
-    message(FATAL_ERROR "${module} asks for no version of the C library")
+set(shlibdeps ${WORK_DIR}/shlibdeps)
+file(WRITE ${shlibdeps}/debian/control "Source: ${PACKAGE}\n\nPackage: ${PACKAGE}\nArchitecture: any\n")
+if(LIBRARIES)
+    file(GLOB library_packages LIST_DIRECTORIES true ${LIBRARIES}/debian/*)
+    foreach(library_package IN LISTS library_packages)
+        get_filename_component(name ${library_package} NAME)
+        file(CREATE_LINK ${library_package} ${shlibdeps}/debian/${name} SYMBOLIC)
+    endforeach()
 endif()
+# Its warning that the files are not in the package's own build tree is all
+# it says when it succeeds.
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${ARCH} DEB_HOST_MULTIARCH=${MULTIARCH}
+        dpkg-shlibdeps -O ${elf_files}
+    WORKING_DIRECTORY ${shlibdeps}
+    OUTPUT_VARIABLE substitutions
+    ERROR_VARIABLE messages
+    RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT substitutions MATCHES "shlibs:Depends=([^\n]+)")
+    message(FATAL_ERROR "dpkg-shlibdeps finds no dependencies for ${elf_files}:\n${messages}")
+endif()
+set(SHLIBS_DEPENDS ${CMAKE_MATCH_1})
+file(REMOVE_RECURSE ${shlibdeps})
 
 # Debian's changelog, which every package carries, compressed as Debian's
 # tools do: gzip at its best, without a name or a time in the header.
@@ -52,41 +71,19 @@ execute_process(COMMAND gzip -9n ${doc}/changelog COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
 list(SORT files)
 set(md5sums "")
-set(installed_kib 0)
+set(INSTALLED_SIZE 0)
 foreach(file IN LISTS files)
     file(MD5 ${root}/${file} sum)
     string(APPEND md5sums "${sum}  ${file}\n")
     file(SIZE ${root}/${file} size)
-    math(EXPR installed_kib "${installed_kib} + (${size} + 1023) / 1024")
+    math(EXPR INSTALLED_SIZE "${INSTALLED_SIZE} + (${size} + 1023) / 1024")
 endforeach()
 
 file(WRITE ${root}/DEBIAN/md5sums "${md5sums}")
-file(WRITE ${root}/DEBIAN/control "\
-Package: ${PACKAGE}
-Version: ${VERSION}
-Architecture: ${ARCH}
-Multi-Arch: same
-Maintainer: ${MAINTAINER}
-Installed-Size: ${installed_kib}
-Depends: libc6 (>= ${libc_version})
-Enhances: retroarch
-Section: games
-Priority: optional
-Homepage: ${HOMEPAGE}
-Description: scanline video filter for RetroArch
- A CPU video filter for RetroArch that doubles every frame, each pixel a
- 2 x 2 block without smoothing, and draws the first row of each pair dimmed,
- which gives visible scanlines.  It takes RGB565 and XRGB8888 frames and
- draws them on as many threads as RetroArch offers.
- .
- Its presets dim the rows to a half, three quarters, a quarter or black,
- scale by 3 or 4, draw vertical lines for rotated games, or pair the lines
- of tall interlaced frames; pick one in Settings, Video, Video Filter.  The
- same look comes as GLSL and slang shader presets, in
- /usr/share/libretro/shaders/scanline50/.
-")
+configure_file(${CONTROL} ${root}/DEBIAN/control @ONLY)
 
-# One mode for every entry, whatever the builder's umask, and one time.
+# One mode for every entry, whatever the builder's umask (the programs in
+# usr/bin executable by all), and one time.
 execute_process(COMMAND chmod -R u=rwX,go=rX ${root} COMMAND_ERROR_IS_FATAL ANY)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     file(GLOB_RECURSE entries LIST_DIRECTORIES true ${root}/*)

@@ -1,16 +1,25 @@
-# The Debian package of the RetroArch filter, scanline50-retroarch, for Linux
-# builds whose target Debian has an architecture for.  It installs the module
-# and its presets where Debian's RetroArch reads video filters from,
-# /usr/lib/<multiarch triplet>/retroarch/filters/video/, so that installing
-# it is all a user does, and the shaders in
-# /usr/share/libretro/shaders/scanline50/.  The target `debian_package`
-# (./build.sh dist runs it) makes it as
-# build/<preset>/debian/scanline50-retroarch_<version>_<arch>.deb.
+# The Debian packages of a Linux build whose target Debian has an architecture
+# for:
 #
-# What goes in is the install component `debian`, which CPack's archives
-# leave out: the module and presets are installed into it beside their
-# archive rules (retroarch/CMakeLists.txt), the shaders and the package's own
-# texts here.
+#   scanline50-retroarch  the RetroArch filter's module and presets where
+#                         Debian's RetroArch reads video filters from,
+#                         /usr/lib/<multiarch triplet>/retroarch/filters/video/,
+#                         so that installing it is all a user does, and the
+#                         shaders in /usr/share/libretro/shaders/scanline50/
+#   scanline50-preview    the preview tool in /usr/bin, the plug-in module it
+#                         loads by default in
+#                         /usr/lib/<multiarch triplet>/scanline50-preview/, and
+#                         its manual page
+#
+# Each installs a short README, its copyright and its changelog in
+# /usr/share/doc/<package>/.  The target `debian_package` (./build.sh dist
+# runs it) makes them as build/<preset>/debian/<package>_<version>_<arch>.deb.
+#
+# What goes in each is an install component of its own, which CPack's
+# archives leave out: `debian` and `debian_preview`.  The modules, the tool
+# and the presets are installed into them beside their archive rules
+# (retroarch/CMakeLists.txt, preview/CMakeLists.txt), the texts here; each
+# package's control file is packaging/<package>.control.in.
 
 # The target's processor, as the toolchain names it: Debian architecture and
 # multiarch triplet.
@@ -42,26 +51,63 @@ set(SCANLINE50_DEBIAN_FILTER_DIR usr/lib/${SCANLINE50_MULTIARCH}/retroarch/filte
 set(SCANLINE50_MAINTAINER "scanline50 developers <scanline50@example.com>" CACHE STRING
     "Maintainer of the Debian package: a name and a mail address")
 
-set(debian_package scanline50-retroarch)
-set(debian_doc usr/share/doc/${debian_package})
-install(FILES LICENSE DESTINATION ${debian_doc} RENAME copyright COMPONENT debian)
+set(SCANLINE50_PREVIEW_MODULE_DIR usr/lib/${SCANLINE50_MULTIARCH}/scanline50-preview)
+# Where an ARM build keeps Debian's own packages of its architecture, which
+# its preview tool builds against (preview/CMakeLists.txt); the x86 builds
+# take this machine's.
+if(SCANLINE50_DEBIAN_ARCH MATCHES "^arm")
+    set(SCANLINE50_DEBIAN_LIBRARIES ${CMAKE_BINARY_DIR}/debian-libraries)
+endif()
+
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(debian_packages scanline50-retroarch scanline50-preview)
+set(debian_components debian debian_preview)
+foreach(package component IN ZIP_LISTS debian_packages debian_components)
+    set(doc usr/share/doc/${package})
+    install(FILES LICENSE DESTINATION ${doc} RENAME copyright COMPONENT ${component})
+    install(FILES ${packaging}/${package}.README DESTINATION ${doc} RENAME README COMPONENT ${component})
+endforeach()
 # The shader presets and shaders of both languages in one folder of their
 # own, where a user browses to them (each preset names its shader by a path
 # relative to itself).
 install(FILES ${SCANLINE50_SHADER_FILES} DESTINATION usr/share/libretro/shaders/scanline50 COMPONENT debian)
-
-set(debian_file ${debian_package}_${PROJECT_VERSION}_${SCANLINE50_DEBIAN_ARCH}.deb)
-add_custom_target(debian_package
-    COMMAND ${CMAKE_COMMAND}
-        -D BUILD_DIR=${CMAKE_BINARY_DIR}
-        -D WORK_DIR=${CMAKE_BINARY_DIR}/debian
-        -D PACKAGE=${debian_package}
-        -D VERSION=${PROJECT_VERSION}
-        -D ARCH=${SCANLINE50_DEBIAN_ARCH}
-        -D FILTER_DIR=${SCANLINE50_DEBIAN_FILTER_DIR}
-        -D "MAINTAINER=${SCANLINE50_MAINTAINER}"
-        -D HOMEPAGE=${SCANLINE50_URL}
-        -D OUTPUT=${CMAKE_BINARY_DIR}/debian/${debian_file}
-        -P ${CMAKE_CURRENT_LIST_DIR}/BuildDebianPackage.cmake
+# The manual page, compressed as Debian's tools do (gzip at its best, without
+# a name or a time in the header).
+set(manual ${CMAKE_BINARY_DIR}/scanline50-preview.1)
+add_custom_command(OUTPUT ${manual}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/scanline50-preview.1 ${manual}
+    COMMAND gzip -9nf ${manual}
+    DEPENDS ${packaging}/scanline50-preview.1
     VERBATIM)
-add_dependencies(debian_package scanline50_softfilter)
+add_custom_target(scanline50_preview_manual DEPENDS ${manual}.gz)
+install(FILES ${manual}.gz DESTINATION usr/share/man/man1 COMPONENT debian_preview)
+install(FILES ${packaging}/scanline50-preview.lintian-overrides DESTINATION usr/share/lintian/overrides
+    RENAME scanline50-preview COMPONENT debian_preview)
+
+# Each package's dependencies are what dpkg-shlibdeps finds for its ELF files,
+# against this machine's libraries or, where the preview tool builds against
+# Debian's packages unpacked in the build tree (preview/CMakeLists.txt),
+# against those.
+add_custom_target(debian_package)
+foreach(package component IN ZIP_LISTS debian_packages debian_components)
+    set(file ${package}_${PROJECT_VERSION}_${SCANLINE50_DEBIAN_ARCH}.deb)
+    add_custom_target(${package}_deb
+        COMMAND ${CMAKE_COMMAND}
+            -D BUILD_DIR=${CMAKE_BINARY_DIR}
+            -D WORK_DIR=${CMAKE_BINARY_DIR}/debian/${package}
+            -D COMPONENT=${component}
+            -D CONTROL=${packaging}/${package}.control.in
+            -D PACKAGE=${package}
+            -D VERSION=${PROJECT_VERSION}
+            -D ARCH=${SCANLINE50_DEBIAN_ARCH}
+            -D MULTIARCH=${SCANLINE50_MULTIARCH}
+            -D "MAINTAINER=${SCANLINE50_MAINTAINER}"
+            -D HOMEPAGE=${SCANLINE50_URL}
+            -D "LIBRARIES=${SCANLINE50_DEBIAN_LIBRARIES}"
+            -D OUTPUT=${CMAKE_BINARY_DIR}/debian/${file}
+            -P ${CMAKE_CURRENT_LIST_DIR}/BuildDebianPackage.cmake
+        VERBATIM)
+    add_dependencies(debian_package ${package}_deb)
+endforeach()
+add_dependencies(scanline50-retroarch_deb scanline50_softfilter)
+add_dependencies(scanline50-preview_deb scanline50-preview scanline50 scanline50_preview_manual)

@@ -2,7 +2,9 @@
 # folder; ./build.sh dist makes those of the four shipped builds):
 #
 #   scanline50-<version>-<platform>            the module, the public header,
-#                                              README.md and LICENSE
+#                                              README.md and LICENSE; on Linux
+#                                              the preview tool too, which
+#                                              loads the module beside it
 #   scanline50-retroarch-<version>-<platform>  filters/video/ with the RetroArch
 #                                              filter, its .filt presets,
 #                                              scanline50-README.md and
@@ -34,6 +36,9 @@ endif()
 install(TARGETS scanline50 LIBRARY DESTINATION . COMPONENT module)
 install(FILES plugin/filter_interface.h DESTINATION . COMPONENT module)
 install(FILES README.md LICENSE DESTINATION . COMPONENT module)
+if(TARGET scanline50-preview)
+    install(TARGETS scanline50-preview RUNTIME DESTINATION . COMPONENT module)
+endif()
 # The RetroArch package unpacks into RetroArch's own folder, so its texts
 # take names of their own (its module and presets: retroarch/CMakeLists.txt).
 install(FILES README.md DESTINATION filters/video RENAME scanline50-README.md COMPONENT retroarch)

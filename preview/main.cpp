@@ -35,12 +35,17 @@ std::string Dimensions(uint32_t width, uint32_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-std::string BesideThisProgram(const char *name) {
+// The module beside this program, as the build tree and the release archives
+// hold it; with none there, the one the Debian package installs.
+std::string DefaultModule() {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return name;
-    std::string path(self, static_cast<size_t>(length));
-    return path.substr(0, path.rfind('/') + 1) + name;
+    if (length > 0) {
+        std::string path(self, static_cast<size_t>(length));
+        path = path.substr(0, path.rfind('/') + 1) + SCANLINE50_MODULE_FILE;
+        if (access(path.c_str(), F_OK) == 0) return path;
+    }
+    return SCANLINE50_INSTALLED_MODULE;
 }
 
 // FOLDER/NAME with one slash between, however many FOLDER ends with.
@@ -190,8 +195,7 @@ int main(int argc, char **argv) {
 
     if (options.threads == 0) options.threads = AvailableCpus();
     Console console(options.progress);
-    const std::string pluginPath =
-        options.plugin.empty() ? BesideThisProgram(SCANLINE50_MODULE_FILE) : options.plugin;
+    const std::string pluginPath = options.plugin.empty() ? DefaultModule() : options.plugin;
     PluginModule plugin;
     if (!plugin.Load(pluginPath, error)) {
         console.Error(pluginPath, error);

@@ -39,11 +39,16 @@ ensure_packages() {
 ARM_PACKAGES="clang binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf
     libc6-dev-arm64-cross libgcc-12-dev-arm64-cross libstdc++-12-dev-arm64-cross
     libc6-dev-armhf-cross libgcc-12-dev-armhf-cross libstdc++-12-dev-armhf-cross"
+# The preview tool's libraries for the linux32 build are Debian's i386 ones,
+# and its package's Depends are read from them and from libstdc++6:i386 (not
+# from g++-multilib's lib32stdc++6) by dpkg-shlibdeps of dpkg-dev; the ARM
+# builds fetch Debian's own into the build tree (preview/CMakeLists.txt).
 BUILD_PACKAGES="cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64
-    googletest libbenchmark-dev libbenchmark-dev:i386 libpng-dev fakeroot $ARM_PACKAGES"
+    googletest libbenchmark-dev libbenchmark-dev:i386 libpng-dev libpng-dev:i386 zlib1g-dev:i386
+    libstdc++6:i386 dpkg-dev fakeroot $ARM_PACKAGES"
 # The preview tool's benchmark runs it beside these programs.
 PREVIEW_BENCH_PACKAGES="python3 ffmpeg imagemagick"
 TEST_PACKAGES="$BUILD_PACKAGES wine wine32:i386 wine64 python3 python3-pefile python3-pyelftools
-    libclang-rt-14-dev llvm clang-format git retroarch retroarch-dev ffmpeg qemu-user lintian dpkg-dev
+    libclang-rt-14-dev llvm clang-format git retroarch retroarch-dev ffmpeg qemu-user lintian dpkg-dev debootstrap
     xvfb libgl1-mesa-dri libgl-dev mesa-vulkan-drivers libvulkan-dev glslang-tools imagemagick
     cc65 libretro-nestopia libretro-bsnes-mercury-balanced"

@@ -5,8 +5,9 @@ it should: each one byte for byte the file in the source tree or the module
 the build made and tested, a Linux module stripped, every entry owned by root
 and stamped with one and the same time.
 
-    check_package.py PACKAGE --source DIR (--module FILE | --retroarch-module FILE)
+    check_package.py PACKAGE --source DIR (--module FILE [--tool FILE] | --retroarch-module FILE)
     check_package.py PACKAGE.deb --source DIR --retroarch-module FILE --multiarch TRIPLET
+    check_package.py PACKAGE.deb --source DIR --module FILE --tool FILE --multiarch TRIPLET
 """
 import argparse
 import gzip
@@ -80,8 +81,10 @@ def deb_field(path, name):
 
 
 def unstripped(data):
-    """What a Linux module keeps that stripping removes: the symbol table and
-    debugging sections."""
+    """What a Linux module or program keeps that stripping removes: the symbol
+    table and debugging sections."""
+    if not data or not data.startswith(b"\x7fELF"):
+        return []
     elf = ELFFile(io.BytesIO(data))
     return [s.name for s in elf.iter_sections()
             if s.name in (".symtab", ".strtab") or s.name.startswith(".debug")]
@@ -96,6 +99,8 @@ def expected_files(args):
         files = {"LICENSE": source / "LICENSE", "README.md": source / "README.md"}
         files["filter_interface.h"] = source / "plugin" / "filter_interface.h"
         files[args.module.name] = args.module
+        if args.tool:
+            files[args.tool.name] = args.tool
     else:
         # RetroArch looks for video filters, and their presets, in filters/video/;
         # the texts go there too, under names no other file of RetroArch's has.
@@ -117,28 +122,61 @@ def expected_files(args):
 
 
 def deb_files(args):
-    """The RetroArch filter where Debian's RetroArch reads video filters, the
-    shaders in a folder of their own, and the texts every Debian package
-    carries."""
+    """The RetroArch filter where Debian's RetroArch reads video filters and
+    the shaders in a folder of their own; or the preview tool, the plug-in
+    module it loads by default and its manual page; and the texts every
+    Debian package carries, with the package's own README."""
     source = args.source
+    packaging = source / "packaging"
     package = deb_field(args.package, "Package")
-    video = f"usr/lib/{args.multiarch}/retroarch/filters/video/"
-    shaders = "usr/share/libretro/shaders/scanline50/"
     doc = f"usr/share/doc/{package}/"
     files = {}
-    for folder in (video, shaders, doc):
+    if args.retroarch_module:
+        video = f"usr/lib/{args.multiarch}/retroarch/filters/video/"
+        shaders = "usr/share/libretro/shaders/scanline50/"
+        folders = (video, shaders, doc)
+        files[video + args.retroarch_module.name] = args.retroarch_module
+        for preset in (source / "retroarch" / "presets").glob("*.filt"):
+            files[video + preset.name] = preset
+        for pattern in ("*.glsl", "*.glslp", "*.slang", "*.slangp"):
+            for shader in (source / "shaders").glob(pattern):
+                files[shaders + shader.name] = shader
+    else:
+        modules = f"usr/lib/{args.multiarch}/scanline50-preview/"
+        manual = "usr/share/man/man1/"
+        overrides = "usr/share/lintian/overrides/"
+        folders = ("usr/bin/", modules, manual, overrides, doc)
+        files["usr/bin/" + args.tool.name] = args.tool
+        files[modules + args.module.name] = args.module
+        files[manual + "scanline50-preview.1.gz"] = Gzipped(packaging / "scanline50-preview.1")
+        files[overrides + package] = packaging / "scanline50-preview.lintian-overrides"
+    for folder in folders:
         parts = folder.split("/")[:-1]
         for n in range(1, len(parts) + 1):
             files["/".join(parts[:n]) + "/"] = None
-    files[video + args.retroarch_module.name] = args.retroarch_module
-    for preset in (source / "retroarch" / "presets").glob("*.filt"):
-        files[video + preset.name] = preset
-    for pattern in ("*.glsl", "*.glslp", "*.slang", "*.slangp"):
-        for shader in (source / "shaders").glob(pattern):
-            files[shaders + shader.name] = shader
+    files[doc + "README"] = packaging / f"{package}.README"
     files[doc + "copyright"] = source / "LICENSE"
     files[doc + "changelog.gz"] = Changelog(package, args.version)
     return files
+
+
+class Gzipped:
+    """A file compressed as Debian's tools do: gzip, without a name or a time."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def matches(self, data):
+        # No name (flag bit 3) and no time (bytes 4 to 7) in the header.
+        if len(data) < 10 or data[3] & 0x08 or data[4:8] != bytes(4):
+            return False
+        try:
+            return gzip.decompress(data) == self.path.read_bytes()
+        except OSError:
+            return False
+
+    def __str__(self):
+        return f"{self.path}, gzip-compressed without a name or a time"
 
 
 class Changelog:
@@ -165,6 +203,7 @@ def main():
     kind = parser.add_mutually_exclusive_group(required=True)
     kind.add_argument("--module", type=pathlib.Path)
     kind.add_argument("--retroarch-module", type=pathlib.Path)
+    parser.add_argument("--tool", type=pathlib.Path, help="the preview tool")
     parser.add_argument("--multiarch", help="a Debian package's multiarch triplet")
     parser.add_argument("--version", help="a Debian package's version")
     args = parser.parse_args()
@@ -193,12 +232,12 @@ def main():
         want = expected[entry.name]
         if want is None and entry.data is not None:
             problems.append(f"{entry.name}: a file, not a folder")
-        elif isinstance(want, Changelog):
+        elif isinstance(want, (Changelog, Gzipped)):
             if not want.matches(entry.data):
                 problems.append(f"{entry.name}: not {want}")
         elif want is not None and entry.data != want.read_bytes():
             problems.append(f"{entry.name}: differs from {want}")
-        kept = unstripped(entry.data) if entry.name.endswith(".so") and entry.data else []
+        kept = unstripped(entry.data)
         if kept:
             problems.append(f"{entry.name}: not stripped: has {kept}")
         if entry.owner != (0, 0):

@@ -71,7 +71,8 @@ TEST_F(Preview, FilterModuleWorksByAnyPath) {
 }
 
 // Without --plugin the module is the one beside the executable, not one in
-// the current folder.
+// the current folder; with none beside it, the one the Debian package
+// installs, whether this machine has it or not.
 TEST_F(Preview, DefaultModuleIsBesideTheExecutable) {
     const SourceImage image = Rgb8(3, 4, 63);
     const std::string in = WriteImage("in.png", image);
@@ -83,11 +84,17 @@ TEST_F(Preview, DefaultModuleIsBesideTheExecutable) {
     settings.workDir = dir_;
 
     const RunResult alone = RunProgram(tool, {in, "-o", Path("out.png")}, settings);
-    EXPECT_EQ(alone.exitCode, 1) << Describe(alone);
-    EXPECT_EQ(alone.err.rfind(kPrefix, 0), 0u) << alone.err;
-    EXPECT_NE(alone.err.find("scanline50.so: not a loadable module: "), std::string::npos)
-        << alone.err;
-    EXPECT_FALSE(fs::exists(Path("out.png")));
+    if (fs::exists(SCANLINE50_INSTALLED_MODULE)) {
+        EXPECT_EQ(alone.exitCode, 0) << Describe(alone);
+        fs::remove(Path("out.png"));
+    } else {
+        EXPECT_EQ(alone.exitCode, 1) << Describe(alone);
+        EXPECT_EQ(alone.err.rfind(kPrefix, 0), 0u) << alone.err;
+        EXPECT_NE(alone.err.find(SCANLINE50_INSTALLED_MODULE ": not a loadable module: "),
+                  std::string::npos)
+            << alone.err;
+        EXPECT_FALSE(fs::exists(Path("out.png")));
+    }
 
     fs::copy_file(gModule, Path("bin/scanline50.so"));
     const RunResult beside = RunProgram(tool, {in, "-o", Path("out.png")}, settings);
