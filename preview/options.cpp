@@ -107,8 +107,10 @@ std::string UsageText() {
            "                        (FOLDER/test-frame.png with no input)\n"
            "      --suffix TEXT     with -O, write FOLDER/NAME + TEXT + .png instead; with\n"
            "                        -O ., beside inputs in this folder\n"
-           "      --plugin PATH     load the filter from PATH (default: scanline50.so\n"
-           "                        beside this program)\n"
+           "      --plugin PATH     load the filter from PATH (default: " SCANLINE50_MODULE_FILE
+           " beside\n"
+           "                        this program, else\n"
+           "                        " SCANLINE50_INSTALLED_MODULE ")\n"
            "      --format LAYOUT   pixel layout: " +
            LayoutNames() + " (default " + kPixelLayouts[0].name + ")\n" +
            "      --side-by-side    put the plain 2x enlargement left of the filtered one\n"
