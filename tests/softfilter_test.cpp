@@ -370,6 +370,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, Frames, testing::ValuesIn(FrameCases()),
                              return Name(info.param);
                          });
 
+// libretro gives the pitch in bytes, and it need not be a whole number of
+// pixels: source line k starts k pitches after the first, in every band of
+// every split, in every look, cached and streamed (on one band from
+// 14.7 MB of output, in bands from 48 MiB), by the baseline drawer and by
+// the CPU's own.
+TEST_F(Softfilter, LinesStartWholePitchesOfBytesApart) {
+    struct Split {
+        unsigned width, height;
+        std::vector<unsigned> threads;
+        bool everyMask; // else only the CPU's: the rows are the same at any size
+    };
+    const Split splits[] = {
+        {37, 5, {1}, true}, {641, 481, {2, 3, 16}, true}, {1283, 721, {1, 5}, false}};
+    for (const unsigned format : {kRgb565, kXrgb8888}) {
+        const size_t px = PixelBytes(format);
+        for (const LookCase &look : kLooks)
+            for (const Split &split : splits)
+                for (const unsigned threads : split.threads)
+                    for (const softfilter_simd_mask_t simd : {CpuSimdMask(), 0u}) {
+                        if (simd == 0 && (CpuSimdMask() == 0 || !split.everyMask)) continue;
+                        const unsigned w = split.width, h = split.height;
+                        // 2 * w + 1 for RGB565, 4 * w + 3 for XRGB8888.
+                        const size_t inStride = w * px + px - 1;
+                        SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
+                                     std::to_string(w) + " x " + std::to_string(h) + ", pitch " +
+                                     std::to_string(inStride) + ", " + std::to_string(threads) +
+                                     " threads, mask " + std::to_string(simd));
+                        SoftfilterInstance filter(module_, format, w, h, threads,
+                                                  SettingsFor(25, look), simd);
+                        const Model model{format, 25, look, w, h};
+                        const size_t outStride = model.OutWidth(w) * px;
+                        GuardedBuffer in((h - 1) * inStride + w * px);
+                        GuardedBuffer out(model.OutHeight(h) * outStride);
+                        FillSource(in.data(), in.size(), threads);
+                        filter.Process(out.data(), outStride, in.data(), w, h, inStride);
+                        model.Check(in.data(), inStride, w, h, out.data(), outStride, 0);
+                        if (HasFatalFailure()) return;
+                    }
+    }
+}
+
 // Frames as RetroArch hands them on: one output buffer, sized from the
 // output of the largest frame announced at create and ending at a no-access
 // page, and each frame's output stride from its own output width.
