@@ -158,6 +158,16 @@ class Softfilter : public testing::Test {
                              maxWidth, maxHeight, threads, 0, &settings);
     }
 
+    // Whether create takes `texts`, and what it writes to standard error.
+    bool Takes(const std::map<std::string, std::string> &texts, std::string *written) const {
+        SoftfilterSettings settings{texts, {}};
+        testing::internal::CaptureStderr();
+        void *filter = Create(kXrgb8888, 320, 480, 1, settings);
+        *written = testing::internal::GetCapturedStderr();
+        if (filter != nullptr) impl_->destroy(filter);
+        return filter != nullptr;
+    }
+
     SoftfilterModule module_{gModulePath};
     const softfilter_implementation *impl_ = &module_.impl();
 };
@@ -176,8 +186,13 @@ TEST_F(Softfilter, ImplementationNamesItselfAndItsFormats) {
 TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
     for (const int percent : {-50, -1, 1, 24, 49, 51, 60, 99, 101, 150, 255}) {
         SoftfilterSettings settings{{{"brightness", std::to_string(percent)}}, {}};
-        EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings), nullptr) << percent;
-        EXPECT_EQ(Create(kXrgb8888, 320, 240, 1, settings), nullptr) << percent;
+        const std::string line = "scanline50: scanline50_brightness = " + std::to_string(percent) +
+                                 ": takes 0, 25, 50, 75 or 100\n";
+        for (const unsigned format : {kRgb565, kXrgb8888}) {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(Create(format, 320, 240, 1, settings), nullptr) << percent;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+        }
     }
     SoftfilterSettings settings;
     EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings, kXrgb8888), nullptr);
@@ -186,9 +201,18 @@ TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
         EXPECT_EQ(Create(format, 320, 240, 1, settings), nullptr) << format;
 }
 
+// What each setting takes, as a refusal's line gives it.
+const std::map<std::string, std::string> kTakes = {
+    {"brightness", "0, 25, 50, 75 or 100"},
+    {"scale", "2, 3 or 4"},
+    {"lines", "horizontal or vertical"},
+    {"tall_frames", "full or paired"},
+};
+
 // Each setting is one of its words, blanks around it allowed: no number
 // read as far as it goes, in another base, as a fraction, or in another
-// case; and paired lines need an even scale and horizontal lines.
+// case; and paired lines need an even scale and horizontal lines.  Each
+// refusal writes one line that names the setting and what it takes.
 TEST_F(Softfilter, CreateRefusesEveryOtherText) {
     const std::map<std::string, std::vector<std::string>> refused = {
         {"brightness",
@@ -201,8 +225,17 @@ TEST_F(Softfilter, CreateRefusesEveryOtherText) {
     for (const auto &[key, texts] : refused)
         for (const std::string &text : texts) {
             SoftfilterSettings settings{{{key, text}}, {}};
+            testing::internal::CaptureStderr();
             EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings), nullptr)
                 << key << " = '" << text << "'";
+            const std::string line = testing::internal::GetCapturedStderr();
+            const std::string begins = "scanline50: scanline50_" + key + " = ";
+            const std::string ends = ": takes " + kTakes.at(key) + "\n";
+            EXPECT_TRUE(line.size() > begins.size() + ends.size() &&
+                        line.compare(0, begins.size(), begins) == 0 &&
+                        line.compare(line.size() - ends.size(), ends.size(), ends) == 0 &&
+                        std::count(line.begin(), line.end(), '\n') == 1)
+                << key << " = '" << text << "' wrote '" << line << "'";
         }
     const std::vector<std::map<std::string, std::string>> combinations = {
         {{"scale", "3"}, {"tall_frames", "paired"}},
@@ -210,8 +243,51 @@ TEST_F(Softfilter, CreateRefusesEveryOtherText) {
         {{"scale", "4"}, {"lines", "vertical"}, {"tall_frames", "paired"}},
     };
     for (const auto &texts : combinations) {
-        SoftfilterSettings settings{texts, {}};
-        EXPECT_EQ(Create(kXrgb8888, 320, 480, 1, settings), nullptr) << texts.size();
+        std::string written;
+        EXPECT_FALSE(Takes(texts, &written)) << texts.size();
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    }
+}
+
+// The exact line of each kind of refusal: the setting as a .filt file spells
+// it, its value as given (quoted where it is empty or holds blanks, control
+// characters escaped, so that it stays one line) and what the setting takes;
+// for settings refused together, both and why.  The first refusal alone.
+TEST_F(Softfilter, RefusalsSayWhy) {
+    const struct {
+        std::map<std::string, std::string> texts;
+        const char *line;
+    } refusals[] = {
+        {{{"scale", "5"}}, "scanline50: scanline50_scale = 5: takes 2, 3 or 4\n"},
+        {{{"brightness", "55"}},
+         "scanline50: scanline50_brightness = 55: takes 0, 25, 50, 75 or 100\n"},
+        {{{"brightness", "75%"}},
+         "scanline50: scanline50_brightness = 75%: takes 0, 25, 50, 75 or 100\n"},
+        {{{"brightness", ""}},
+         "scanline50: scanline50_brightness = \"\": takes 0, 25, 50, 75 or 100\n"},
+        {{{"brightness", " 75 9\t"}},
+         "scanline50: scanline50_brightness = \" 75 9\\t\": takes 0, 25, 50, 75 or 100\n"},
+        {{{"brightness", "50\r"}},
+         "scanline50: scanline50_brightness = \"50\\x0d\": takes 0, 25, 50, 75 or 100\n"},
+        {{{"lines", "Vertical"}},
+         "scanline50: scanline50_lines = Vertical: takes horizontal or vertical\n"},
+        {{{"lines", "\"v\\"}},
+         "scanline50: scanline50_lines = \"\\\"v\\\\\": takes horizontal or vertical\n"},
+        {{{"tall_frames", "yes"}},
+         "scanline50: scanline50_tall_frames = yes: takes full or paired\n"},
+        {{{"brightness", "60"}, {"scale", "5"}},
+         "scanline50: scanline50_brightness = 60: takes 0, 25, 50, 75 or 100\n"},
+        {{{"scale", "3"}, {"tall_frames", "paired"}},
+         "scanline50: scanline50_tall_frames = paired with scanline50_scale = 3: a block of 3 "
+         "rows does not split into pairs; paired takes scale 2 or 4\n"},
+        {{{"scale", " 4"}, {"lines", "vertical"}, {"tall_frames", "paired "}},
+         "scanline50: scanline50_tall_frames = paired with scanline50_lines = vertical: "
+         "vertical lines dim columns, not rows in pairs; paired takes horizontal lines\n"},
+    };
+    for (const auto &refusal : refusals) {
+        std::string written;
+        EXPECT_FALSE(Takes(refusal.texts, &written)) << refusal.line;
+        EXPECT_EQ(written, refusal.line);
     }
 }
 
@@ -236,6 +312,9 @@ TEST_F(Softfilter, TakesEachWordWithBlanksAround) {
     };
     for (const Accepted &a : accepted) {
         SCOPED_TRACE(a.texts.begin()->first + " = '" + a.texts.begin()->second + "'");
+        std::string written;
+        EXPECT_TRUE(Takes(a.texts, &written));
+        EXPECT_EQ(written, "") << "a preset taken writes nothing";
         const unsigned w = 9, h = 450;
         SoftfilterInstance filter(module_, kRgb565, w, h, 1, {a.texts, {}});
         const Model model{kRgb565, a.percent, a.look, w, h};
