@@ -327,18 +327,14 @@ TEST_F(Softfilter, TakesEachWordWithBlanksAround) {
     }
 }
 
-TEST_F(Softfilter, OutputIsTwiceTheInput) {
+// RetroArch looks each key up as filter_KEY, then scanline50_KEY: the
+// filter asks for each by the key alone, once.
+TEST_F(Softfilter, AsksForEachSettingOnceByItsKey) {
     SoftfilterSettings settings;
     void *filter = Create(kRgb565, 640, 480, 1, settings);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(settings.keysAsked,
               (std::vector<std::string>{"brightness", "scale", "lines", "tall_frames"}));
-    for (const unsigned size : {0u, 1u, 239u, 640u}) {
-        unsigned w = 0, h = 0;
-        impl_->query_output_size(filter, &w, &h, size, size / 2 + 1);
-        EXPECT_EQ(w, 2 * size);
-        EXPECT_EQ(h, 2 * (size / 2 + 1));
-    }
     impl_->destroy(filter);
 }
 
@@ -348,21 +344,22 @@ TEST_F(Softfilter, OutputSizeFollowsTheLookAndTheMaximum) {
     const unsigned sizes[][2] = {{0, 0},     {1, 1},     {320, 224}, {320, 225}, {320, 448},
                                  {321, 449}, {5000, 3},  {3, 5000},  {640, 480}, {641, 481},
                                  {200, 200}, {200, 201}, {1, 399}};
-    for (const unsigned maxHeight : {400u, 448u, 399u}) {
-        for (const LookCase &look : kLooks) {
-            SoftfilterSettings settings = SettingsFor(-1, look);
-            void *filter = Create(kXrgb8888, 320, maxHeight, 1, settings);
-            ASSERT_NE(filter, nullptr) << LookName(look);
-            const Model model{kXrgb8888, 50, look, 320, maxHeight};
-            for (const auto &size : sizes) {
-                unsigned w = 0, h = 0;
-                impl_->query_output_size(filter, &w, &h, size[0], size[1]);
-                EXPECT_EQ(w, model.OutWidth(size[0])) << LookName(look) << " " << size[0];
-                EXPECT_EQ(h, model.OutHeight(size[1])) << LookName(look) << " " << size[1];
+    for (const unsigned format : {kRgb565, kXrgb8888})
+        for (const unsigned maxHeight : {400u, 448u, 399u}) {
+            for (const LookCase &look : kLooks) {
+                SoftfilterSettings settings = SettingsFor(-1, look);
+                void *filter = Create(format, 320, maxHeight, 1, settings);
+                ASSERT_NE(filter, nullptr) << LookName(look);
+                const Model model{format, 50, look, 320, maxHeight};
+                for (const auto &size : sizes) {
+                    unsigned w = 0, h = 0;
+                    impl_->query_output_size(filter, &w, &h, size[0], size[1]);
+                    EXPECT_EQ(w, model.OutWidth(size[0])) << LookName(look) << " " << size[0];
+                    EXPECT_EQ(h, model.OutHeight(size[1])) << LookName(look) << " " << size[1];
+                }
+                impl_->destroy(filter);
             }
-            impl_->destroy(filter);
         }
-    }
 }
 
 struct FrameCase {
@@ -552,41 +549,76 @@ TEST_F(RetroArchFrames, SwitchesBetweenLineCountsUnderOneMaximum) {
         }
 }
 
-// Each packet alone writes its own rows, and together they write them all.
+// Each packet alone writes whole rows of its own, and together they write
+// every byte of every row exactly once and nothing between rows: in every
+// look, on a frame that splits in the caches and on one that streams in
+// bands (48 MiB of output or more).  A byte counts as written by a packet
+// when the packet, run alone over a frame of 0x00 bytes and again over one
+// of 0xFF bytes, leaves the same value in it both times.
 TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
-    SoftfilterSettings settings;
-    const unsigned w = 1920, h = 1080;
-    void *filter = Create(kXrgb8888, w, h, 4, settings);
-    ASSERT_NE(filter, nullptr);
-    const unsigned packetCount = impl_->query_num_threads(filter);
-    EXPECT_GT(packetCount, 1u) << "a full-HD frame should be drawn on several threads";
+    constexpr size_t px = 4, gap = 3 * px;
+    for (const LookCase &look : kLooks)
+        for (const bool streams : {false, true}) {
+            const unsigned h = 601, threads = streams ? 3 : 5;
+            const Model sized{kXrgb8888, 50, look, ~0u, h};
+            const size_t bytesPerColumn = size_t(look.scale) * sized.RowsPerLine(h) * h * px;
+            const unsigned w = streams ? unsigned((size_t(48) << 20) / bytesPerColumn + 1) : 1283;
+            SCOPED_TRACE(LookName(look) + ", " + std::to_string(w) + " x " + std::to_string(h));
+            const Model model{kXrgb8888, 50, look, w, h};
+            const size_t rowBytes = model.OutWidth(w) * px, outStride = rowBytes + gap;
+            const size_t rows = model.OutHeight(h), outBytes = (rows - 1) * outStride + rowBytes;
+            ASSERT_EQ(rows * rowBytes >= (size_t(48) << 20), streams);
 
-    const size_t inStride = 4 * w, outStride = 8 * w;
-    std::vector<unsigned char> in(h * inStride, 0x77);
-    std::vector<int> writer(2 * h, -1);
-    std::vector<softfilter_work_packet> packets(packetCount);
-    for (unsigned i = 0; i < packetCount; ++i) {
-        std::vector<unsigned char> out(2 * h * outStride, 0);
-        impl_->get_work_packets(filter, packets.data(), out.data(), outStride, in.data(), w, h,
-                                inStride);
-        packets[i].work(filter, packets[i].thread_data);
-        for (unsigned y = 0; y < 2 * h; ++y) {
-            const unsigned char *row = out.data() + y * outStride;
-            const bool written = row[0] != 0;
-            for (size_t b = 0; b < outStride; ++b)
-                ASSERT_EQ(row[b] != 0, written) << "row " << y << " is partly written";
-            if (!written) continue;
-            ASSERT_EQ(writer[y], -1) << "rows " << y << " written by two packets";
-            writer[y] = int(i);
+            SoftfilterSettings settings = SettingsFor(50, look);
+            void *filter = impl_->create(&kSoftfilterConfig, kXrgb8888, kXrgb8888, w, h, threads,
+                                         CpuSimdMask(), &settings);
+            ASSERT_NE(filter, nullptr);
+            const unsigned packetCount = impl_->query_num_threads(filter);
+            ASSERT_GT(packetCount, 1u) << "the frame should be drawn on several threads";
+            std::vector<unsigned char> in(size_t(w) * h * px);
+            FillSource(in.data(), in.size(), 2);
+            std::vector<softfilter_work_packet> packets(packetCount);
+            std::vector<unsigned char> over0(outBytes), over1(outBytes), together(outBytes, 0);
+            const std::vector<unsigned char> zeros(rowBytes, 0), ones(rowBytes, 0xFF);
+            // What the packet did to bytes [at, at + n): true if it wrote every
+            // one, false if none.
+            const auto wrote = [&](size_t at, size_t n, unsigned packet) {
+                if (std::memcmp(&over0[at], &over1[at], n) == 0) return true;
+                EXPECT_TRUE(std::memcmp(&over0[at], zeros.data(), n) == 0 &&
+                            std::memcmp(&over1[at], ones.data(), n) == 0)
+                    << "packet " << packet << " wrote part of bytes " << at << " to " << at + n;
+                return false;
+            };
+            std::vector<int> writer(rows, -1);
+            for (unsigned i = 0; i < packetCount; ++i) {
+                for (auto *over : {&over0, &over1}) {
+                    std::memset(over->data(), over == &over0 ? 0x00 : 0xFF, outBytes);
+                    impl_->get_work_packets(filter, packets.data(), over->data(), outStride,
+                                            in.data(), w, h, w * px);
+                    packets[i].work(filter, packets[i].thread_data);
+                }
+                for (size_t y = 0; y < rows; ++y) {
+                    if (y + 1 < rows)
+                        EXPECT_FALSE(wrote(y * outStride + rowBytes, gap, i))
+                            << "packet " << i << " wrote past row " << y;
+                    if (!wrote(y * outStride, rowBytes, i)) continue;
+                    ASSERT_EQ(writer[y], -1) << "row " << y << " written by two packets";
+                    writer[y] = int(i);
+                    std::memcpy(&together[y * outStride], &over0[y * outStride], rowBytes);
+                }
+                if (HasFailure()) break;
+            }
+            impl_->destroy(filter);
+            for (size_t y = 0; y < rows; ++y)
+                ASSERT_NE(writer[y], -1) << "row " << y << " written by no packet";
+            model.Check(in.data(), w * px, w, h, together.data(), outStride, 0);
+            if (HasFailure()) return;
         }
-    }
-    for (unsigned y = 0; y < 2 * h; ++y)
-        ASSERT_NE(writer[y], -1) << "row " << y << " written by no packet";
-    impl_->destroy(filter);
 }
 
 // A host that offers its CPU's SIMD features gets the same pixels as one that
-// offers none, every byte of the output buffer, in every format and dimming.
+// offers none, every byte of the output buffer, in every format and dimming,
+// and on frames in bands both in the caches and streamed.
 TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
     const softfilter_simd_mask_t cpu = CpuSimdMask();
     if (cpu == 0) GTEST_SKIP() << "this CPU has no SIMD feature the filter builds for";
@@ -595,10 +627,16 @@ TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
         size_t outSlack;
     };
     for (const LookCase &look : kLooks) {
-        // Full HD at 2x only: the other looks' rows are the same at any size.
-        std::vector<Size> sizes = {{1, 1, 1, 0}, {37, 5, 1, 3}, {203, 97, 4, 6}, {203, 449, 3, 1}};
-        if (look.scale == 2 && !look.vertical && !look.paired) sizes.push_back({1920, 1080, 4, 0});
         for (const unsigned format : {kRgb565, kXrgb8888}) {
+            std::vector<Size> sizes = {
+                {1, 1, 1, 0}, {37, 5, 1, 3}, {203, 97, 4, 6}, {203, 449, 3, 1}};
+            // Large frames at 2x only, as the other looks' rows are the same at
+            // any size: full HD on 4 threads in the caches (16.6 and 33 MB),
+            // and 59 MB, past the 48 MiB from which frames in bands stream.
+            if (look.scale == 2 && !look.vertical && !look.paired) {
+                sizes.push_back({1920, 1080, 4, 0});
+                sizes.push_back({2560, format == kRgb565 ? 2880u : 1440u, 4, 0});
+            }
             for (const int percent : {0, 25, 50, 75, 100}) {
                 for (const Size size : sizes) {
                     SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + " at " +
