@@ -446,19 +446,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, Frames, testing::ValuesIn(FrameCases()),
                              return Name(info.param);
                          });
 
+// The least width whose output, `height` lines high, is `bytes` or more.
+unsigned WidthFor(unsigned format, const LookCase &look, unsigned height, size_t bytes) {
+    const Model model{format, 50, look, ~0u, height};
+    const size_t column = look.scale * model.OutHeight(height) * PixelBytes(format);
+    return unsigned((bytes + column - 1) / column);
+}
+
+// Output bytes from which a frame on one band streams (filter/streaming.h),
+// and from which a frame in bands does (retroarch/bands.h).
+constexpr size_t kStreamsOnOneBand = size_t(1280) * 720 * 16;
+constexpr size_t kStreamsInBands = size_t(48) << 20;
+
 // libretro gives the pitch in bytes, and it need not be a whole number of
 // pixels: source line k starts k pitches after the first, in every band of
-// every split, in every look, cached and streamed (on one band from
-// 14.7 MB of output, in bands from 48 MiB), by the baseline drawer and by
-// the CPU's own.
+// every split, in every look, cached and streamed, by the baseline drawer
+// and by the CPU's own.
 TEST_F(Softfilter, LinesStartWholePitchesOfBytesApart) {
     struct Split {
-        unsigned width, height;
+        unsigned height;
+        size_t bytes; // the least output: the width follows
         std::vector<unsigned> threads;
         bool everyMask; // else only the CPU's: the rows are the same at any size
     };
     const Split splits[] = {
-        {37, 5, {1}, true}, {641, 481, {2, 3, 16}, true}, {1283, 721, {1, 5}, false}};
+        {5, 4096, {1}, true},                   // 13 to 103 pixels wide
+        {481, size_t(5) << 20, {3, 16}, false}, // in the caches, on 3 bands and on 6
+        {721, kStreamsOnOneBand, {1}, false},
+    };
     for (const unsigned format : {kRgb565, kXrgb8888}) {
         const size_t px = PixelBytes(format);
         for (const LookCase &look : kLooks)
@@ -466,7 +481,8 @@ TEST_F(Softfilter, LinesStartWholePitchesOfBytesApart) {
                 for (const unsigned threads : split.threads)
                     for (const softfilter_simd_mask_t simd : {CpuSimdMask(), 0u}) {
                         if (simd == 0 && (CpuSimdMask() == 0 || !split.everyMask)) continue;
-                        const unsigned w = split.width, h = split.height;
+                        const unsigned h = split.height;
+                        const unsigned w = WidthFor(format, look, h, split.bytes);
                         // 2 * w + 1 for RGB565, 4 * w + 3 for XRGB8888.
                         const size_t inStride = w * px + px - 1;
                         SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
@@ -551,23 +567,22 @@ TEST_F(RetroArchFrames, SwitchesBetweenLineCountsUnderOneMaximum) {
 
 // Each packet alone writes whole rows of its own, and together they write
 // every byte of every row exactly once and nothing between rows: in every
-// look, on a frame that splits in the caches and on one that streams in
-// bands (48 MiB of output or more).  A byte counts as written by a packet
-// when the packet, run alone over a frame of 0x00 bytes and again over one
-// of 0xFF bytes, leaves the same value in it both times.
+// look, on a frame that splits in the caches (on 3 threads) and on one that
+// streams in bands (48 MiB of output or more, on 2).  A byte counts as
+// written by a packet when the packet, run alone over a frame of 0x00 bytes
+// and again over one of 0xFF bytes, leaves the same value in it both times.
 TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
     constexpr size_t px = 4, gap = 3 * px;
     for (const LookCase &look : kLooks)
         for (const bool streams : {false, true}) {
-            const unsigned h = 601, threads = streams ? 3 : 5;
-            const Model sized{kXrgb8888, 50, look, ~0u, h};
-            const size_t bytesPerColumn = size_t(look.scale) * sized.RowsPerLine(h) * h * px;
-            const unsigned w = streams ? unsigned((size_t(48) << 20) / bytesPerColumn + 1) : 1283;
+            const unsigned h = 601, threads = streams ? 2 : 3;
+            const unsigned w =
+                WidthFor(kXrgb8888, look, h, streams ? kStreamsInBands : size_t(6) << 20);
             SCOPED_TRACE(LookName(look) + ", " + std::to_string(w) + " x " + std::to_string(h));
             const Model model{kXrgb8888, 50, look, w, h};
             const size_t rowBytes = model.OutWidth(w) * px, outStride = rowBytes + gap;
             const size_t rows = model.OutHeight(h), outBytes = (rows - 1) * outStride + rowBytes;
-            ASSERT_EQ(rows * rowBytes >= (size_t(48) << 20), streams);
+            ASSERT_EQ(rows * rowBytes >= kStreamsInBands, streams);
 
             SoftfilterSettings settings = SettingsFor(50, look);
             void *filter = impl_->create(&kSoftfilterConfig, kXrgb8888, kXrgb8888, w, h, threads,
