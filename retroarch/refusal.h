@@ -6,6 +6,7 @@
 #pragma once
 
 #include <stdio.h>
+#include <string.h>
 
 // The filter's name: its short_ident, which a .filt file's `filter` names.
 constexpr const char *kFilterName = "scanline50";
@@ -24,29 +25,24 @@ class RefusalLine {
     // "scanline50_KEY = VALUE": the value bare when it is one word of
     // printable characters, as it may be written; else quoted, with tabs and
     // other control characters escaped so that the line stays one line.
+    // Past its first 40 bytes "..." stands for the rest, so that the line
+    // always ends with what the setting takes.
     RefusalLine &AddSetting(const char *key, const char *value) {
+        constexpr size_t kMostShown = 40;
         Add(kFilterName).Add("_").Add(key).Add(" = ");
-        bool bare = *value != '\0';
-        for (const char *c = value; *c != '\0'; ++c)
-            bare = bare && IsPrintable(*c) && *c != ' ' && *c != '"';
-        if (bare) return Add(value);
-        AddChar('"');
-        for (const char *c = value; *c != '\0'; ++c) {
-            if (*c == '"' || *c == '\\') {
-                AddChar('\\');
-                AddChar(*c);
-            } else if (*c == '\t') {
-                Add("\\t");
-            } else if (IsPrintable(*c)) {
-                AddChar(*c);
-            } else {
-                static const char kHex[] = "0123456789abcdef";
-                const unsigned char byte = static_cast<unsigned char>(*c);
-                const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15], '\0'};
-                Add(escape);
-            }
+        const size_t length = strlen(value);
+        bool bare = length != 0;
+        for (size_t i = 0; i < length; ++i)
+            bare = bare && IsPrintable(value[i]) && value[i] != ' ' && value[i] != '"';
+        if (!bare) AddChar('"');
+        for (size_t i = 0; i < length && i < kMostShown; ++i) {
+            if (bare)
+                AddChar(value[i]);
+            else
+                AddQuoted(value[i]);
         }
-        AddChar('"');
+        if (length > kMostShown) Add("...");
+        if (!bare) AddChar('"');
         return *this;
     }
 
@@ -63,6 +59,24 @@ class RefusalLine {
     static bool IsPrintable(char c) {
         const unsigned char byte = static_cast<unsigned char>(c);
         return byte >= 0x20 && byte != 0x7F;
+    }
+
+    // One byte of a quoted value: a quote or backslash escaped, a tab as \t,
+    // any other control character as \xHH.
+    void AddQuoted(char c) {
+        if (c == '"' || c == '\\') {
+            AddChar('\\');
+            AddChar(c);
+        } else if (c == '\t') {
+            Add("\\t");
+        } else if (IsPrintable(c)) {
+            AddChar(c);
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            const unsigned char byte = static_cast<unsigned char>(c);
+            const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15], '\0'};
+            Add(escape);
+        }
     }
 
     void AddChar(char c) {

@@ -251,12 +251,19 @@ TEST_F(Softfilter, CreateRefusesEveryOtherText) {
 
 // The exact line of each kind of refusal: the setting as a .filt file spells
 // it, its value as given (quoted where it is empty or holds blanks, control
-// characters escaped, so that it stays one line) and what the setting takes;
-// for settings refused together, both and why.  The first refusal alone.
+// characters escaped, so that it stays one line; a long one cut) and what
+// the setting takes; for settings refused together, both and why.  The first
+// refusal alone.
 TEST_F(Softfilter, RefusalsSayWhy) {
+    const auto Repeated = [](const std::string &text, int times) {
+        std::string repeated;
+        for (int i = 0; i < times; ++i)
+            repeated += text;
+        return repeated;
+    };
     const struct {
         std::map<std::string, std::string> texts;
-        const char *line;
+        std::string line;
     } refusals[] = {
         {{{"scale", "5"}}, "scanline50: scanline50_scale = 5: takes 2, 3 or 4\n"},
         {{{"brightness", "55"}},
@@ -275,6 +282,10 @@ TEST_F(Softfilter, RefusalsSayWhy) {
          "scanline50: scanline50_lines = \"\\\"v\\\\\": takes horizontal or vertical\n"},
         {{{"tall_frames", "yes"}},
          "scanline50: scanline50_tall_frames = yes: takes full or paired\n"},
+        {{{"scale", std::string(300, '7')}},
+         "scanline50: scanline50_scale = " + std::string(40, '7') + "...: takes 2, 3 or 4\n"},
+        {{{"scale", std::string(100, '\x01')}},
+         "scanline50: scanline50_scale = \"" + Repeated("\\x01", 40) + "...\": takes 2, 3 or 4\n"},
         {{{"brightness", "60"}, {"scale", "5"}},
          "scanline50: scanline50_brightness = 60: takes 0, 25, 50, 75 or 100\n"},
         {{{"scale", "3"}, {"tall_frames", "paired"}},
@@ -623,10 +634,16 @@ TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
                 }
                 if (HasFailure()) break;
             }
+            // Put together, they are the frame that all the packets draw.
+            std::memset(over0.data(), 0, outBytes);
+            impl_->get_work_packets(filter, packets.data(), over0.data(), outStride, in.data(), w,
+                                    h, w * px);
+            for (const softfilter_work_packet &packet : packets)
+                packet.work(filter, packet.thread_data);
             impl_->destroy(filter);
             for (size_t y = 0; y < rows; ++y)
                 ASSERT_NE(writer[y], -1) << "row " << y << " written by no packet";
-            model.Check(in.data(), w * px, w, h, together.data(), outStride, 0);
+            EXPECT_TRUE(together == over0) << "alone, the packets draw other bytes";
             if (HasFailure()) return;
         }
 }
