@@ -2,7 +2,9 @@
 // some of a block's columns may be dimmed: 2x, 3x and 4x, with horizontal or
 // vertical lines.  BlockRow defines the result; WideRow and SplitRow draw the
 // same bytes in loops the compiler vectorises (see README.md, "Speed").
-// Inline templates on the pixel's rule, as the rows in row_common.h.
+// Inline templates on the pixel's rule, as the rows in row_common.h.  Each
+// reads its source line as `src[x]` and `src + x`: through a pointer to the
+// pixels or a PixelLine (pixel_line.h), whose lines start at any byte.
 #pragma once
 
 #include <stddef.h>
@@ -11,8 +13,8 @@ namespace scalar_rows {
 
 // Each source pixel p as N pixels: the first `dimmedColumns` dim(p), the
 // others p.
-template <int N, class Pixel, class Dim>
-inline void BlockRow(const Pixel *src, Pixel *dst, int width, int dimmedColumns, Dim dim) {
+template <int N, class Line, class Pixel, class Dim>
+inline void BlockRow(Line src, Pixel *dst, int width, int dimmedColumns, Dim dim) {
     for (int x = 0; x < width; ++x)
         for (int k = 0; k < N; ++k)
             dst[N * x + k] = k < dimmedColumns ? dim(src[x]) : src[x];
@@ -21,8 +23,8 @@ inline void BlockRow(const Pixel *src, Pixel *dst, int width, int dimmedColumns,
 // Each source pixel as N copies of draw(p): a row of horizontal lines.  With
 // N = 3 the compiler vectorises the loop only when it sees four pixels' 12
 // stores at once.
-template <int N, class Pixel, class Draw>
-inline void WideRow(const Pixel *src, Pixel *dst, int width, Draw draw) {
+template <int N, class Line, class Pixel, class Draw>
+inline void WideRow(Line src, Pixel *dst, int width, Draw draw) {
     int x = 0;
     if constexpr (N == 3) {
         for (; x + 4 <= width; x += 4) {
@@ -55,8 +57,8 @@ template <class Pixel, size_t Count> struct EveryThird {
 // vectorise: N = 3 as the 3x row of full pixels, then every third pixel
 // dimmed through a mask, while the piece is in the L1 cache; N = 4 as the
 // 2x row into a buffer, then each of its pixels twice.
-template <int N, class Pixel, class Dim>
-inline void SplitRow(const Pixel *src, Pixel *dst, int width, Dim dim) {
+template <int N, class Line, class Pixel, class Dim>
+inline void SplitRow(Line src, Pixel *dst, int width, Dim dim) {
     if constexpr (N == 3) {
         constexpr int kPiece = 256;
         static constexpr EveryThird<Pixel, 3 * kPiece> kFirst{};

@@ -53,6 +53,7 @@ struct Dim32 {
 };
 
 __m128i Load(const void *src) { return _mm_loadu_si128(static_cast<const __m128i *>(src)); }
+template <class Pixel> __m128i Load(PixelLine<Pixel> src) { return Load(src.bytes); }
 
 // Two vectors' lanes interleaved: the low halves, then the high halves.
 // Of a vector and itself, each pixel twice.
@@ -64,8 +65,9 @@ __m128i UnpackHigh(__m128i a, __m128i b, uint32_t) { return _mm_unpackhi_epi32(a
 // Past the caches, non-temporal stores, which must be aligned: pixel pairs up
 // to the row's first 16-byte boundary, then aligned stores of a vector of
 // source pixels doubled a step, then pairs again.
-template <class Pixel, class Draw>
-void StreamRow(const Pixel *src, Pixel *dst, int width, Draw draw) {
+// `src` is a pointer to the pixels or a PixelLine.
+template <class Line, class Pixel, class Draw>
+void StreamRow(Line src, Pixel *dst, int width, Draw draw) {
     constexpr int kLanes = 16 / sizeof(Pixel);
     const auto put = [](Pixel *out, __m128i v) {
         _mm_stream_si128(reinterpret_cast<__m128i *>(out), v);
@@ -127,5 +129,31 @@ void HalfRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32
 
 void DimRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t half,
                           uint32_t quarter) {
+    StreamRow(src, dst, width, Dim32{half, quarter});
+}
+
+void CopyRow16_SSE2_StreamLine(PixelLine<uint16_t> src, uint16_t *dst, int width) {
+    StreamRow(src, dst, width, Copy<uint16_t>{});
+}
+
+void HalfRow16_SSE2_StreamLine(PixelLine<uint16_t> src, uint16_t *dst, int width, uint16_t mask) {
+    StreamRow(src, dst, width, Half16{mask});
+}
+
+void DimRow16_SSE2_StreamLine(PixelLine<uint16_t> src, uint16_t *dst, int width, uint16_t half,
+                              uint16_t quarter) {
+    StreamRow(src, dst, width, Dim16{half, quarter});
+}
+
+void CopyRow32_SSE2_StreamLine(PixelLine<uint32_t> src, uint32_t *dst, int width) {
+    StreamRow(src, dst, width, Copy<uint32_t>{});
+}
+
+void HalfRow32_SSE2_StreamLine(PixelLine<uint32_t> src, uint32_t *dst, int width, uint32_t mask) {
+    StreamRow(src, dst, width, Half32{mask});
+}
+
+void DimRow32_SSE2_StreamLine(PixelLine<uint32_t> src, uint32_t *dst, int width, uint32_t half,
+                              uint32_t quarter) {
     StreamRow(src, dst, width, Dim32{half, quarter});
 }

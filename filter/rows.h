@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "pixel_line.h"
 #include "row_common.h"
 
 #if defined(__SSE2__) && !defined(SCANLINE50_SCALAR_ONLY)
@@ -26,6 +27,15 @@ void CopyRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width);
 void HalfRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t mask);
 void DimRow32_SSE2_Stream(const uint32_t *src, uint32_t *dst, int width, uint32_t half,
                           uint32_t quarter);
+// The same rows from a PixelLine, a line that starts at any byte.
+void CopyRow16_SSE2_StreamLine(PixelLine<uint16_t> src, uint16_t *dst, int width);
+void HalfRow16_SSE2_StreamLine(PixelLine<uint16_t> src, uint16_t *dst, int width, uint16_t mask);
+void DimRow16_SSE2_StreamLine(PixelLine<uint16_t> src, uint16_t *dst, int width, uint16_t half,
+                              uint16_t quarter);
+void CopyRow32_SSE2_StreamLine(PixelLine<uint32_t> src, uint32_t *dst, int width);
+void HalfRow32_SSE2_StreamLine(PixelLine<uint32_t> src, uint32_t *dst, int width, uint32_t mask);
+void DimRow32_SSE2_StreamLine(PixelLine<uint32_t> src, uint32_t *dst, int width, uint32_t half,
+                              uint32_t quarter);
 #endif
 
 // The rows every build draws with when the stores are cached: the scalar

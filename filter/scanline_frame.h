@@ -13,13 +13,14 @@ struct RowPattern {
 
 // Draws `rows` output rows from `firstRow` on by `pattern`: `dimmed` draws
 // the dimmed ones and `full` the others.  `src` is the line row `firstRow`
-// shows, `dst` that row; line k after it starts k * srcPitch pixels after
-// `src` (negative for a bottom-up frame), row r after it r * rowStep bytes
-// after `dst`.  Rows are drawn top to bottom, so where rows overlap the later
-// one wins.  Each row function is called as row(src, dst, width) once per
-// row, so a rule it reads is read afresh for every row.
-template <class Pixel, class DimmedRow, class FullRow>
-inline void DrawRows(const Pixel *src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, int width,
+// shows, `dst` that row; line k after it is src + k * srcPitch (negative for
+// a bottom-up frame): pixels on for a pointer to pixels, bytes on for a
+// pointer to bytes.  Row r after `dst` starts r * rowStep bytes after it.
+// Rows are drawn top to bottom, so where rows overlap the later one wins.
+// Each row function is called as row(line, dst, width) once per row, so a
+// rule it reads is read afresh for every row.
+template <class Line, class Pixel, class DimmedRow, class FullRow>
+inline void DrawRows(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, int width,
                      int firstRow, int rows, RowPattern pattern, DimmedRow dimmed, FullRow full) {
     unsigned char *row = reinterpret_cast<unsigned char *>(dst);
     int phase = firstRow % pattern.period, repeat = firstRow % pattern.rowsPerLine;

@@ -33,9 +33,10 @@ inline void FinishStreaming() { _mm_sfence(); }
 // out from its first 16-byte boundary to its last, with cached stores before
 // and after.  A piece of 256 source pixels is a whole number of 16-byte
 // stores, so every piece starts as 16-byte aligned as the row does.  A
-// template, as the rows are: see retroarch/band_drawing.h.
-template <int N, class Pixel, class Row>
-inline void StreamThrough(const Pixel *src, Pixel *dst, int width, Row row) {
+// template, as the rows are: see retroarch/band_drawing.h.  `src` is a
+// pointer to the pixels or a PixelLine, as the row takes.
+template <int N, class Line, class Pixel, class Row>
+inline void StreamThrough(Line src, Pixel *dst, int width, Row row) {
     constexpr int kPiece = 256;
     alignas(16) Pixel piece[size_t(N) * kPiece];
     const size_t lead = ((0u - reinterpret_cast<uintptr_t>(dst)) & 15u);

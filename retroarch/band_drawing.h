@@ -20,40 +20,47 @@
 #include "band.h"
 #include "block_rows.h"
 #include "pixel_formats.h"
+#include "pixel_line.h"
 #include "scanline_frame.h"
 #include "streaming.h"
 
 namespace band_drawing {
+
+// Source line k of a band starts k * srcStride bytes after its first, at
+// any byte: the rows take each line as its first byte, and the block rows
+// read it as a PixelLine of this unit's own.
+template <class Tag, class Format, class DimmedRow, class FullRow>
+void DrawLines(const Band &b, DimmedRow dimmedRow, FullRow fullRow) {
+    using Pixel = typename Format::Pixel;
+    DrawRows(b.src, static_cast<ptrdiff_t>(b.srcStride), reinterpret_cast<Pixel *>(b.dst),
+             b.dstStride, static_cast<int>(b.width), b.firstRow, b.rows, b.pattern, dimmedRow,
+             fullRow);
+}
 
 // Draws the band with `dim`, the dimmed pixel's rule, in blocks of N, cached
 // or streamed.
 template <class Tag, class Format, int N, bool Streams, class Dim>
 void DrawBlocks(const Band &b, Dim dim) {
     using Pixel = typename Format::Pixel;
-    const auto draw = [&](auto dimmedRow, auto fullRow) {
-        DrawRows(reinterpret_cast<const Pixel *>(b.src),
-                 static_cast<ptrdiff_t>(b.srcStride / sizeof(Pixel)),
-                 reinterpret_cast<Pixel *>(b.dst), b.dstStride, static_cast<int>(b.width),
-                 b.firstRow, b.rows, b.pattern, dimmedRow, fullRow);
-    };
+    using Line = PixelLine<Pixel, Tag>;
     // A row of either kind, cached or through the streaming buffer.
     const auto rowOf = [](auto cachedRow) {
-        return [cachedRow](const Pixel *s, Pixel *d, int w) {
+        return [cachedRow](const unsigned char *s, Pixel *d, int w) {
 #ifdef HAS_SSE2_ROWS
-            if constexpr (Streams) return StreamThrough<N>(s, d, w, cachedRow);
+            if constexpr (Streams) return StreamThrough<N>(Line{s}, d, w, cachedRow);
 #endif
-            cachedRow(s, d, w);
+            cachedRow(Line{s}, d, w);
         };
     };
     const auto copy = [](Pixel p) { return p; };
     if (b.look.vertical) {
-        const auto row = rowOf(
-            [dim](const Pixel *s, Pixel *d, int w) { scalar_rows::SplitRow<N>(s, d, w, dim); });
-        return draw(row, row);
+        const auto row =
+            rowOf([dim](Line s, Pixel *d, int w) { scalar_rows::SplitRow<N>(s, d, w, dim); });
+        return DrawLines<Tag, Format>(b, row, row);
     }
-    draw(
-        rowOf([dim](const Pixel *s, Pixel *d, int w) { scalar_rows::WideRow<N>(s, d, w, dim); }),
-        rowOf([copy](const Pixel *s, Pixel *d, int w) { scalar_rows::WideRow<N>(s, d, w, copy); }));
+    DrawLines<Tag, Format>(
+        b, rowOf([dim](Line s, Pixel *d, int w) { scalar_rows::WideRow<N>(s, d, w, dim); }),
+        rowOf([copy](Line s, Pixel *d, int w) { scalar_rows::WideRow<N>(s, d, w, copy); }));
 }
 
 #ifdef HAS_SSE2_ROWS
@@ -62,24 +69,23 @@ template <class Tag, class Format> void DrawStreamed2x(const Band &b) {
     using Pixel = typename Format::Pixel;
     using Rows = typename Format::Streamed;
     const auto draw = [&](auto dimmedRow) {
-        DrawRows(reinterpret_cast<const Pixel *>(b.src),
-                 static_cast<ptrdiff_t>(b.srcStride / sizeof(Pixel)),
-                 reinterpret_cast<Pixel *>(b.dst), b.dstStride, static_cast<int>(b.width),
-                 b.firstRow, b.rows, b.pattern, dimmedRow,
-                 [](const Pixel *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
+        DrawLines<Tag, Format>(
+            b, dimmedRow, [](const unsigned char *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
     };
     switch (b.look.dimming) {
     case Dimming::None:
-        return draw([](const Pixel *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
+        return draw([](const unsigned char *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
     case Dimming::Half:
-        return draw([](const Pixel *s, Pixel *d, int w) { Rows::Half(s, d, w, Format::kHalf); });
-    case Dimming::Black:
-        return draw([](const Pixel *s, Pixel *d, int w) { Rows::Half(s, d, w, 0); });
-    case Dimming::Quarter:
         return draw(
-            [](const Pixel *s, Pixel *d, int w) { Rows::Dim(s, d, w, 0, Format::kQuarter); });
+            [](const unsigned char *s, Pixel *d, int w) { Rows::Half(s, d, w, Format::kHalf); });
+    case Dimming::Black:
+        return draw([](const unsigned char *s, Pixel *d, int w) { Rows::Half(s, d, w, 0); });
+    case Dimming::Quarter:
+        return draw([](const unsigned char *s, Pixel *d, int w) {
+            Rows::Dim(s, d, w, 0, Format::kQuarter);
+        });
     case Dimming::ThreeQuarters:
-        return draw([](const Pixel *s, Pixel *d, int w) {
+        return draw([](const unsigned char *s, Pixel *d, int w) {
             Rows::Dim(s, d, w, Format::kHalf, Format::kQuarter);
         });
     }

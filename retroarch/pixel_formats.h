@@ -1,12 +1,13 @@
 // RetroArch's two pixel formats as the filter core draws them: the pixel
 // word, the masks that halve and quarter every field (each mask clears the
 // bits that a shift moves into the field below) and, where the build has
-// them, the rows with streamed stores.  The cached rows are in
-// band_drawing.h.
+// them, the rows with streamed stores, which take the first byte of a source
+// line that may start at any byte.  The cached rows are in band_drawing.h.
 #pragma once
 
 #include <stdint.h>
 
+#include "pixel_line.h"
 #include "rows.h"
 
 struct Rgb565 {
@@ -16,14 +17,15 @@ struct Rgb565 {
 
 #ifdef HAS_SSE2_ROWS
     struct Streamed {
-        static void Copy(const Pixel *src, Pixel *dst, int width) {
-            CopyRow16_SSE2_Stream(src, dst, width);
+        static void Copy(const unsigned char *src, Pixel *dst, int width) {
+            CopyRow16_SSE2_StreamLine(PixelLine<Pixel>{src}, dst, width);
         }
-        static void Half(const Pixel *src, Pixel *dst, int width, Pixel mask) {
-            HalfRow16_SSE2_Stream(src, dst, width, mask);
+        static void Half(const unsigned char *src, Pixel *dst, int width, Pixel mask) {
+            HalfRow16_SSE2_StreamLine(PixelLine<Pixel>{src}, dst, width, mask);
         }
-        static void Dim(const Pixel *src, Pixel *dst, int width, Pixel half, Pixel quarter) {
-            DimRow16_SSE2_Stream(src, dst, width, half, quarter);
+        static void Dim(const unsigned char *src, Pixel *dst, int width, Pixel half,
+                        Pixel quarter) {
+            DimRow16_SSE2_StreamLine(PixelLine<Pixel>{src}, dst, width, half, quarter);
         }
     };
 #endif
@@ -37,14 +39,15 @@ struct Xrgb8888 {
 
 #ifdef HAS_SSE2_ROWS
     struct Streamed {
-        static void Copy(const Pixel *src, Pixel *dst, int width) {
-            CopyRow32_SSE2_Stream(src, dst, width);
+        static void Copy(const unsigned char *src, Pixel *dst, int width) {
+            CopyRow32_SSE2_StreamLine(PixelLine<Pixel>{src}, dst, width);
         }
-        static void Half(const Pixel *src, Pixel *dst, int width, Pixel mask) {
-            HalfRow32_SSE2_Stream(src, dst, width, mask);
+        static void Half(const unsigned char *src, Pixel *dst, int width, Pixel mask) {
+            HalfRow32_SSE2_StreamLine(PixelLine<Pixel>{src}, dst, width, mask);
         }
-        static void Dim(const Pixel *src, Pixel *dst, int width, Pixel half, Pixel quarter) {
-            DimRow32_SSE2_Stream(src, dst, width, half, quarter);
+        static void Dim(const unsigned char *src, Pixel *dst, int width, Pixel half,
+                        Pixel quarter) {
+            DimRow32_SSE2_StreamLine(PixelLine<Pixel>{src}, dst, width, half, quarter);
         }
     };
 #endif

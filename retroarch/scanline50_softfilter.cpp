@@ -164,7 +164,7 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
 const softfilter_implementation kImplementation = {
     QueryInputFormats, QueryOutputFormats, Create,         Destroy,
     QueryNumThreads,   QueryOutputSize,    GetWorkPackets, SOFTFILTER_API_VERSION,
-    "Scanline50",      "scanline50",
+    "Scanline50",      kFilterName,
 };
 
 } // namespace

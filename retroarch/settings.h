@@ -1,12 +1,13 @@
 // The .filt file's settings, read as text and held to exactly the words
 // each takes: a fraction, a number in another base or a word misspelt is
 // refused rather than drawn as something else, and RetroArch then runs
-// unfiltered.
+// unfiltered.  Each refusal says why on standard error (refusal.h).
 #pragma once
 
 #include <string.h>
 
 #include "band.h"
+#include "refusal.h"
 #include "softfilter.h"
 
 struct Settings {
@@ -18,7 +19,7 @@ namespace settings_text {
 
 // The word `key` is set to among `words` (blanks around it allowed), its
 // index in *choice; `fallback` when the key is missing.  False for any other
-// text.
+// text, and the refusal's line written.
 template <size_t Count>
 bool ReadWord(const softfilter_config *config, void *userdata, const char *key,
               const char *const (&words)[Count], size_t fallback, size_t *choice) {
@@ -41,8 +42,29 @@ bool ReadWord(const softfilter_config *config, void *userdata, const char *key,
                 known = true;
             }
     }
+    if (!known) {
+        RefusalLine line;
+        line.AddSetting(key, text != nullptr ? text : "").Add(": takes ");
+        for (size_t i = 0; i < Count; ++i)
+            line.Add(i == 0 ? "" : i + 1 < Count ? ", " : " or ").Add(words[i]);
+        line.Write();
+    }
     if (text != nullptr) config->free(text);
     return known;
+}
+
+// Refuses a pair of settings that each take the other's word but not
+// together: false, and the line that names both and why written.
+inline bool RefusePair(const char *key, const char *word, const char *otherKey,
+                       const char *otherWord, const char *why) {
+    RefusalLine()
+        .AddSetting(key, word)
+        .Add(" with ")
+        .AddSetting(otherKey, otherWord)
+        .Add(": ")
+        .Add(why)
+        .Write();
+    return false;
 }
 
 } // namespace settings_text
@@ -57,6 +79,7 @@ inline bool ReadSettings(const softfilter_config *config, void *userdata, Settin
     static const char *const kTallFrames[] = {"full", "paired"};
     size_t brightness, scale, lines, tallFrames;
     using settings_text::ReadWord;
+    using settings_text::RefusePair;
     if (!ReadWord(config, userdata, "brightness", kBrightness, 2, &brightness) ||
         !ReadWord(config, userdata, "scale", kScale, 0, &scale) ||
         !ReadWord(config, userdata, "lines", kLines, 0, &lines) ||
@@ -64,6 +87,12 @@ inline bool ReadSettings(const softfilter_config *config, void *userdata, Settin
         return false;
     settings->look = {kDimming[brightness], int(scale) + 2, lines == 1};
     settings->paired = tallFrames == 1;
-    // Paired lines need an even block, and rows, not columns, to pair.
-    return !(settings->paired && (settings->look.scale == 3 || settings->look.vertical));
+    if (settings->paired && settings->look.scale == 3)
+        return RefusePair("tall_frames", "paired", "scale", "3",
+                          "a block of 3 rows does not split into pairs; paired takes scale 2 or 4");
+    if (settings->paired && settings->look.vertical)
+        return RefusePair(
+            "tall_frames", "paired", "lines", "vertical",
+            "vertical lines dim columns, not rows in pairs; paired takes horizontal lines");
+    return true;
 }

@@ -158,6 +158,16 @@ class Softfilter : public testing::Test {
                              maxWidth, maxHeight, threads, 0, &settings);
     }
 
+    // Whether create takes `texts`, and what it writes to standard error.
+    bool Takes(const std::map<std::string, std::string> &texts, std::string *written) const {
+        SoftfilterSettings settings{texts, {}};
+        testing::internal::CaptureStderr();
+        void *filter = Create(kXrgb8888, 320, 480, 1, settings);
+        *written = testing::internal::GetCapturedStderr();
+        if (filter != nullptr) impl_->destroy(filter);
+        return filter != nullptr;
+    }
+
     SoftfilterModule module_{gModulePath};
     const softfilter_implementation *impl_ = &module_.impl();
 };
@@ -176,8 +186,13 @@ TEST_F(Softfilter, ImplementationNamesItselfAndItsFormats) {
 TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
     for (const int percent : {-50, -1, 1, 24, 49, 51, 60, 99, 101, 150, 255}) {
         SoftfilterSettings settings{{{"brightness", std::to_string(percent)}}, {}};
-        EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings), nullptr) << percent;
-        EXPECT_EQ(Create(kXrgb8888, 320, 240, 1, settings), nullptr) << percent;
+        const std::string line = "scanline50: scanline50_brightness = " + std::to_string(percent) +
+                                 ": takes 0, 25, 50, 75 or 100\n";
+        for (const unsigned format : {kRgb565, kXrgb8888}) {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(Create(format, 320, 240, 1, settings), nullptr) << percent;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+        }
     }
     SoftfilterSettings settings;
     EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings, kXrgb8888), nullptr);
@@ -186,9 +201,18 @@ TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
         EXPECT_EQ(Create(format, 320, 240, 1, settings), nullptr) << format;
 }
 
+// What each setting takes, as a refusal's line gives it.
+const std::map<std::string, std::string> kTakes = {
+    {"brightness", "0, 25, 50, 75 or 100"},
+    {"scale", "2, 3 or 4"},
+    {"lines", "horizontal or vertical"},
+    {"tall_frames", "full or paired"},
+};
+
 // Each setting is one of its words, blanks around it allowed: no number
 // read as far as it goes, in another base, as a fraction, or in another
-// case; and paired lines need an even scale and horizontal lines.
+// case; and paired lines need an even scale and horizontal lines.  Each
+// refusal writes one line that names the setting and what it takes.
 TEST_F(Softfilter, CreateRefusesEveryOtherText) {
     const std::map<std::string, std::vector<std::string>> refused = {
         {"brightness",
@@ -201,8 +225,17 @@ TEST_F(Softfilter, CreateRefusesEveryOtherText) {
     for (const auto &[key, texts] : refused)
         for (const std::string &text : texts) {
             SoftfilterSettings settings{{{key, text}}, {}};
+            testing::internal::CaptureStderr();
             EXPECT_EQ(Create(kRgb565, 320, 240, 1, settings), nullptr)
                 << key << " = '" << text << "'";
+            const std::string line = testing::internal::GetCapturedStderr();
+            const std::string begins = "scanline50: scanline50_" + key + " = ";
+            const std::string ends = ": takes " + kTakes.at(key) + "\n";
+            EXPECT_TRUE(line.size() > begins.size() + ends.size() &&
+                        line.compare(0, begins.size(), begins) == 0 &&
+                        line.compare(line.size() - ends.size(), ends.size(), ends) == 0 &&
+                        std::count(line.begin(), line.end(), '\n') == 1)
+                << key << " = '" << text << "' wrote '" << line << "'";
         }
     const std::vector<std::map<std::string, std::string>> combinations = {
         {{"scale", "3"}, {"tall_frames", "paired"}},
@@ -210,8 +243,62 @@ TEST_F(Softfilter, CreateRefusesEveryOtherText) {
         {{"scale", "4"}, {"lines", "vertical"}, {"tall_frames", "paired"}},
     };
     for (const auto &texts : combinations) {
-        SoftfilterSettings settings{texts, {}};
-        EXPECT_EQ(Create(kXrgb8888, 320, 480, 1, settings), nullptr) << texts.size();
+        std::string written;
+        EXPECT_FALSE(Takes(texts, &written)) << texts.size();
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    }
+}
+
+// The exact line of each kind of refusal: the setting as a .filt file spells
+// it, its value as given (quoted where it is empty or holds blanks, control
+// characters escaped, so that it stays one line; a long one cut) and what
+// the setting takes; for settings refused together, both and why.  The first
+// refusal alone.
+TEST_F(Softfilter, RefusalsSayWhy) {
+    const auto Repeated = [](const std::string &text, int times) {
+        std::string repeated;
+        for (int i = 0; i < times; ++i)
+            repeated += text;
+        return repeated;
+    };
+    const struct {
+        std::map<std::string, std::string> texts;
+        std::string line;
+    } refusals[] = {
+        {{{"scale", "5"}}, "scanline50: scanline50_scale = 5: takes 2, 3 or 4\n"},
+        {{{"brightness", "55"}},
+         "scanline50: scanline50_brightness = 55: takes 0, 25, 50, 75 or 100\n"},
+        {{{"brightness", "75%"}},
+         "scanline50: scanline50_brightness = 75%: takes 0, 25, 50, 75 or 100\n"},
+        {{{"brightness", ""}},
+         "scanline50: scanline50_brightness = \"\": takes 0, 25, 50, 75 or 100\n"},
+        {{{"brightness", " 75 9\t"}},
+         "scanline50: scanline50_brightness = \" 75 9\\t\": takes 0, 25, 50, 75 or 100\n"},
+        {{{"brightness", "50\r"}},
+         "scanline50: scanline50_brightness = \"50\\x0d\": takes 0, 25, 50, 75 or 100\n"},
+        {{{"lines", "Vertical"}},
+         "scanline50: scanline50_lines = Vertical: takes horizontal or vertical\n"},
+        {{{"lines", "\"v\\"}},
+         "scanline50: scanline50_lines = \"\\\"v\\\\\": takes horizontal or vertical\n"},
+        {{{"tall_frames", "yes"}},
+         "scanline50: scanline50_tall_frames = yes: takes full or paired\n"},
+        {{{"scale", std::string(300, '7')}},
+         "scanline50: scanline50_scale = " + std::string(40, '7') + "...: takes 2, 3 or 4\n"},
+        {{{"scale", std::string(100, '\x01')}},
+         "scanline50: scanline50_scale = \"" + Repeated("\\x01", 40) + "...\": takes 2, 3 or 4\n"},
+        {{{"brightness", "60"}, {"scale", "5"}},
+         "scanline50: scanline50_brightness = 60: takes 0, 25, 50, 75 or 100\n"},
+        {{{"scale", "3"}, {"tall_frames", "paired"}},
+         "scanline50: scanline50_tall_frames = paired with scanline50_scale = 3: a block of 3 "
+         "rows does not split into pairs; paired takes scale 2 or 4\n"},
+        {{{"scale", " 4"}, {"lines", "vertical"}, {"tall_frames", "paired "}},
+         "scanline50: scanline50_tall_frames = paired with scanline50_lines = vertical: "
+         "vertical lines dim columns, not rows in pairs; paired takes horizontal lines\n"},
+    };
+    for (const auto &refusal : refusals) {
+        std::string written;
+        EXPECT_FALSE(Takes(refusal.texts, &written)) << refusal.line;
+        EXPECT_EQ(written, refusal.line);
     }
 }
 
@@ -236,6 +323,9 @@ TEST_F(Softfilter, TakesEachWordWithBlanksAround) {
     };
     for (const Accepted &a : accepted) {
         SCOPED_TRACE(a.texts.begin()->first + " = '" + a.texts.begin()->second + "'");
+        std::string written;
+        EXPECT_TRUE(Takes(a.texts, &written));
+        EXPECT_EQ(written, "") << "a preset taken writes nothing";
         const unsigned w = 9, h = 450;
         SoftfilterInstance filter(module_, kRgb565, w, h, 1, {a.texts, {}});
         const Model model{kRgb565, a.percent, a.look, w, h};
@@ -248,18 +338,14 @@ TEST_F(Softfilter, TakesEachWordWithBlanksAround) {
     }
 }
 
-TEST_F(Softfilter, OutputIsTwiceTheInput) {
+// RetroArch looks each key up as filter_KEY, then scanline50_KEY: the
+// filter asks for each by the key alone, once.
+TEST_F(Softfilter, AsksForEachSettingOnceByItsKey) {
     SoftfilterSettings settings;
     void *filter = Create(kRgb565, 640, 480, 1, settings);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(settings.keysAsked,
               (std::vector<std::string>{"brightness", "scale", "lines", "tall_frames"}));
-    for (const unsigned size : {0u, 1u, 239u, 640u}) {
-        unsigned w = 0, h = 0;
-        impl_->query_output_size(filter, &w, &h, size, size / 2 + 1);
-        EXPECT_EQ(w, 2 * size);
-        EXPECT_EQ(h, 2 * (size / 2 + 1));
-    }
     impl_->destroy(filter);
 }
 
@@ -269,21 +355,22 @@ TEST_F(Softfilter, OutputSizeFollowsTheLookAndTheMaximum) {
     const unsigned sizes[][2] = {{0, 0},     {1, 1},     {320, 224}, {320, 225}, {320, 448},
                                  {321, 449}, {5000, 3},  {3, 5000},  {640, 480}, {641, 481},
                                  {200, 200}, {200, 201}, {1, 399}};
-    for (const unsigned maxHeight : {400u, 448u, 399u}) {
-        for (const LookCase &look : kLooks) {
-            SoftfilterSettings settings = SettingsFor(-1, look);
-            void *filter = Create(kXrgb8888, 320, maxHeight, 1, settings);
-            ASSERT_NE(filter, nullptr) << LookName(look);
-            const Model model{kXrgb8888, 50, look, 320, maxHeight};
-            for (const auto &size : sizes) {
-                unsigned w = 0, h = 0;
-                impl_->query_output_size(filter, &w, &h, size[0], size[1]);
-                EXPECT_EQ(w, model.OutWidth(size[0])) << LookName(look) << " " << size[0];
-                EXPECT_EQ(h, model.OutHeight(size[1])) << LookName(look) << " " << size[1];
+    for (const unsigned format : {kRgb565, kXrgb8888})
+        for (const unsigned maxHeight : {400u, 448u, 399u}) {
+            for (const LookCase &look : kLooks) {
+                SoftfilterSettings settings = SettingsFor(-1, look);
+                void *filter = Create(format, 320, maxHeight, 1, settings);
+                ASSERT_NE(filter, nullptr) << LookName(look);
+                const Model model{format, 50, look, 320, maxHeight};
+                for (const auto &size : sizes) {
+                    unsigned w = 0, h = 0;
+                    impl_->query_output_size(filter, &w, &h, size[0], size[1]);
+                    EXPECT_EQ(w, model.OutWidth(size[0])) << LookName(look) << " " << size[0];
+                    EXPECT_EQ(h, model.OutHeight(size[1])) << LookName(look) << " " << size[1];
+                }
+                impl_->destroy(filter);
             }
-            impl_->destroy(filter);
         }
-    }
 }
 
 struct FrameCase {
@@ -370,6 +457,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, Frames, testing::ValuesIn(FrameCases()),
                              return Name(info.param);
                          });
 
+// The least width whose output, `height` lines high, is `bytes` or more.
+unsigned WidthFor(unsigned format, const LookCase &look, unsigned height, size_t bytes) {
+    const Model model{format, 50, look, ~0u, height};
+    const size_t column = look.scale * model.OutHeight(height) * PixelBytes(format);
+    return unsigned((bytes + column - 1) / column);
+}
+
+// Output bytes from which a frame on one band streams (filter/streaming.h),
+// and from which a frame in bands does (retroarch/bands.h).
+constexpr size_t kStreamsOnOneBand = size_t(1280) * 720 * 16;
+constexpr size_t kStreamsInBands = size_t(48) << 20;
+
+// libretro gives the pitch in bytes, and it need not be a whole number of
+// pixels: source line k starts k pitches after the first, in every band of
+// every split, in every look, cached and streamed, by the baseline drawer
+// and by the CPU's own.
+TEST_F(Softfilter, LinesStartWholePitchesOfBytesApart) {
+    struct Split {
+        unsigned height;
+        size_t bytes; // the least output: the width follows
+        std::vector<unsigned> threads;
+        bool everyMask; // else only the CPU's: the rows are the same at any size
+    };
+    const Split splits[] = {
+        {5, 4096, {1}, true},                   // 13 to 103 pixels wide
+        {481, size_t(5) << 20, {3, 16}, false}, // in the caches, on 3 bands and on 6
+        {721, kStreamsOnOneBand, {1}, false},
+    };
+    for (const unsigned format : {kRgb565, kXrgb8888}) {
+        const size_t px = PixelBytes(format);
+        for (const LookCase &look : kLooks)
+            for (const Split &split : splits)
+                for (const unsigned threads : split.threads)
+                    for (const softfilter_simd_mask_t simd : {CpuSimdMask(), 0u}) {
+                        if (simd == 0 && (CpuSimdMask() == 0 || !split.everyMask)) continue;
+                        const unsigned h = split.height;
+                        const unsigned w = WidthFor(format, look, h, split.bytes);
+                        // 2 * w + 1 for RGB565, 4 * w + 3 for XRGB8888.
+                        const size_t inStride = w * px + px - 1;
+                        SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
+                                     std::to_string(w) + " x " + std::to_string(h) + ", pitch " +
+                                     std::to_string(inStride) + ", " + std::to_string(threads) +
+                                     " threads, mask " + std::to_string(simd));
+                        SoftfilterInstance filter(module_, format, w, h, threads,
+                                                  SettingsFor(25, look), simd);
+                        const Model model{format, 25, look, w, h};
+                        const size_t outStride = model.OutWidth(w) * px;
+                        GuardedBuffer in((h - 1) * inStride + w * px);
+                        GuardedBuffer out(model.OutHeight(h) * outStride);
+                        FillSource(in.data(), in.size(), threads);
+                        filter.Process(out.data(), outStride, in.data(), w, h, inStride);
+                        model.Check(in.data(), inStride, w, h, out.data(), outStride, 0);
+                        if (HasFatalFailure()) return;
+                    }
+    }
+}
+
 // Frames as RetroArch hands them on: one output buffer, sized from the
 // output of the largest frame announced at create and ending at a no-access
 // page, and each frame's output stride from its own output width.
@@ -432,41 +576,81 @@ TEST_F(RetroArchFrames, SwitchesBetweenLineCountsUnderOneMaximum) {
         }
 }
 
-// Each packet alone writes its own rows, and together they write them all.
+// Each packet alone writes whole rows of its own, and together they write
+// every byte of every row exactly once and nothing between rows: in every
+// look, on a frame that splits in the caches (on 3 threads) and on one that
+// streams in bands (48 MiB of output or more, on 2).  A byte counts as
+// written by a packet when the packet, run alone over a frame of 0x00 bytes
+// and again over one of 0xFF bytes, leaves the same value in it both times.
 TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
-    SoftfilterSettings settings;
-    const unsigned w = 1920, h = 1080;
-    void *filter = Create(kXrgb8888, w, h, 4, settings);
-    ASSERT_NE(filter, nullptr);
-    const unsigned packetCount = impl_->query_num_threads(filter);
-    EXPECT_GT(packetCount, 1u) << "a full-HD frame should be drawn on several threads";
+    constexpr size_t px = 4, gap = 3 * px;
+    for (const LookCase &look : kLooks)
+        for (const bool streams : {false, true}) {
+            const unsigned h = 601, threads = streams ? 2 : 3;
+            const unsigned w =
+                WidthFor(kXrgb8888, look, h, streams ? kStreamsInBands : size_t(6) << 20);
+            SCOPED_TRACE(LookName(look) + ", " + std::to_string(w) + " x " + std::to_string(h));
+            const Model model{kXrgb8888, 50, look, w, h};
+            const size_t rowBytes = model.OutWidth(w) * px, outStride = rowBytes + gap;
+            const size_t rows = model.OutHeight(h), outBytes = (rows - 1) * outStride + rowBytes;
+            ASSERT_EQ(rows * rowBytes >= kStreamsInBands, streams);
 
-    const size_t inStride = 4 * w, outStride = 8 * w;
-    std::vector<unsigned char> in(h * inStride, 0x77);
-    std::vector<int> writer(2 * h, -1);
-    std::vector<softfilter_work_packet> packets(packetCount);
-    for (unsigned i = 0; i < packetCount; ++i) {
-        std::vector<unsigned char> out(2 * h * outStride, 0);
-        impl_->get_work_packets(filter, packets.data(), out.data(), outStride, in.data(), w, h,
-                                inStride);
-        packets[i].work(filter, packets[i].thread_data);
-        for (unsigned y = 0; y < 2 * h; ++y) {
-            const unsigned char *row = out.data() + y * outStride;
-            const bool written = row[0] != 0;
-            for (size_t b = 0; b < outStride; ++b)
-                ASSERT_EQ(row[b] != 0, written) << "row " << y << " is partly written";
-            if (!written) continue;
-            ASSERT_EQ(writer[y], -1) << "rows " << y << " written by two packets";
-            writer[y] = int(i);
+            SoftfilterSettings settings = SettingsFor(50, look);
+            void *filter = impl_->create(&kSoftfilterConfig, kXrgb8888, kXrgb8888, w, h, threads,
+                                         CpuSimdMask(), &settings);
+            ASSERT_NE(filter, nullptr);
+            const unsigned packetCount = impl_->query_num_threads(filter);
+            ASSERT_GT(packetCount, 1u) << "the frame should be drawn on several threads";
+            std::vector<unsigned char> in(size_t(w) * h * px);
+            FillSource(in.data(), in.size(), 2);
+            std::vector<softfilter_work_packet> packets(packetCount);
+            std::vector<unsigned char> over0(outBytes), over1(outBytes), together(outBytes, 0);
+            const std::vector<unsigned char> zeros(rowBytes, 0), ones(rowBytes, 0xFF);
+            // What the packet did to bytes [at, at + n): true if it wrote every
+            // one, false if none.
+            const auto wrote = [&](size_t at, size_t n, unsigned packet) {
+                if (std::memcmp(&over0[at], &over1[at], n) == 0) return true;
+                EXPECT_TRUE(std::memcmp(&over0[at], zeros.data(), n) == 0 &&
+                            std::memcmp(&over1[at], ones.data(), n) == 0)
+                    << "packet " << packet << " wrote part of bytes " << at << " to " << at + n;
+                return false;
+            };
+            std::vector<int> writer(rows, -1);
+            for (unsigned i = 0; i < packetCount; ++i) {
+                for (auto *over : {&over0, &over1}) {
+                    std::memset(over->data(), over == &over0 ? 0x00 : 0xFF, outBytes);
+                    impl_->get_work_packets(filter, packets.data(), over->data(), outStride,
+                                            in.data(), w, h, w * px);
+                    packets[i].work(filter, packets[i].thread_data);
+                }
+                for (size_t y = 0; y < rows; ++y) {
+                    if (y + 1 < rows)
+                        EXPECT_FALSE(wrote(y * outStride + rowBytes, gap, i))
+                            << "packet " << i << " wrote past row " << y;
+                    if (!wrote(y * outStride, rowBytes, i)) continue;
+                    ASSERT_EQ(writer[y], -1) << "row " << y << " written by two packets";
+                    writer[y] = int(i);
+                    std::memcpy(&together[y * outStride], &over0[y * outStride], rowBytes);
+                }
+                if (HasFailure()) break;
+            }
+            // Put together, they are the frame that all the packets draw.
+            std::memset(over0.data(), 0, outBytes);
+            impl_->get_work_packets(filter, packets.data(), over0.data(), outStride, in.data(), w,
+                                    h, w * px);
+            for (const softfilter_work_packet &packet : packets)
+                packet.work(filter, packet.thread_data);
+            impl_->destroy(filter);
+            for (size_t y = 0; y < rows; ++y)
+                ASSERT_NE(writer[y], -1) << "row " << y << " written by no packet";
+            EXPECT_TRUE(together == over0) << "alone, the packets draw other bytes";
+            if (HasFailure()) return;
         }
-    }
-    for (unsigned y = 0; y < 2 * h; ++y)
-        ASSERT_NE(writer[y], -1) << "row " << y << " written by no packet";
-    impl_->destroy(filter);
 }
 
 // A host that offers its CPU's SIMD features gets the same pixels as one that
-// offers none, every byte of the output buffer, in every format and dimming.
+// offers none, every byte of the output buffer, in every format and dimming,
+// and on frames in bands both in the caches and streamed.
 TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
     const softfilter_simd_mask_t cpu = CpuSimdMask();
     if (cpu == 0) GTEST_SKIP() << "this CPU has no SIMD feature the filter builds for";
@@ -475,10 +659,16 @@ TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
         size_t outSlack;
     };
     for (const LookCase &look : kLooks) {
-        // Full HD at 2x only: the other looks' rows are the same at any size.
-        std::vector<Size> sizes = {{1, 1, 1, 0}, {37, 5, 1, 3}, {203, 97, 4, 6}, {203, 449, 3, 1}};
-        if (look.scale == 2 && !look.vertical && !look.paired) sizes.push_back({1920, 1080, 4, 0});
         for (const unsigned format : {kRgb565, kXrgb8888}) {
+            std::vector<Size> sizes = {
+                {1, 1, 1, 0}, {37, 5, 1, 3}, {203, 97, 4, 6}, {203, 449, 3, 1}};
+            // Large frames at 2x only, as the other looks' rows are the same at
+            // any size: full HD on 4 threads in the caches (16.6 and 33 MB),
+            // and 59 MB, past the 48 MiB from which frames in bands stream.
+            if (look.scale == 2 && !look.vertical && !look.paired) {
+                sizes.push_back({1920, 1080, 4, 0});
+                sizes.push_back({2560, format == kRgb565 ? 2880u : 1440u, 4, 0});
+            }
             for (const int percent : {0, 25, 50, 75, 100}) {
                 for (const Size size : sizes) {
                     SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + " at " +

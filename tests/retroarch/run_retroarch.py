@@ -192,6 +192,7 @@ class Case:
     expect_plug: str = None  # FOUND_PLUG line that must appear
     allowed_threads: range = range(1, 2)  # what "Using N threads" may say
     refused: str = None  # the line that says why RetroArch runs unfiltered
+    why: str = None  # the filter's own line before it, naming the setting
 
 
 class Failure(Exception):
@@ -326,9 +327,11 @@ def check_log(case, log_text, tools):
         for line in (case.refused, LOAD_FAILED):
             if line not in log_text:
                 raise Failure(f"no line {line!r}")
+        if case.why and case.why not in log_text.splitlines():
+            raise Failure(f"no line {case.why!r}")
         if counts:
             raise Failure(f"the filter was refused yet RetroArch says it uses {counts} threads")
-        return f"refused ({case.refused!r}), ran unfiltered"
+        return f"refused ({case.why or case.refused!r}), ran unfiltered"
     if LOAD_FAILED in log_text:
         raise Failure(f"RetroArch says {LOAD_FAILED!r}")
     if len(counts) != 1:
@@ -522,27 +525,58 @@ def module_cases(module):
              scanline50_look(75, 3, vertical=True), module=module,
              expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5)))
 
+    # RetroArch passes on only the first blank-separated word of an unquoted
+    # value: the rest of the line is dropped without a word.
+    unquoted = "filter = scanline50\nscanline50_brightness = 75 9\nscanline50_lines = vertical junk\n"
+    cases.append(
+        Case("unquoted_rgb565", "rgb565", unquoted, scanline50_look(75, vertical=True),
+             module=module, expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5)))
+
     # Texts and combinations the filter refuses at create: RetroArch then
-    # runs unfiltered. Some unquoted, as a user may write them.
+    # runs unfiltered, after the filter's own line that says why. Some
+    # unquoted, as a user may write them.
+    brightness = "0, 25, 50, 75 or 100"
     refused = [
-        ("60", "rgb565", filt_text(60)), ("60", "xrgb8888", filt_text(60)),
-        ("101", "rgb565", filt_text(101)), ("minus25", "xrgb8888", filt_text(-25)),
-        ("fraction", "rgb565", "filter = scanline50\nscanline50_brightness = 0.75\n"),
-        ("half", "xrgb8888", "filter = scanline50\nscanline50_brightness = 0.5\n"),
-        ("word", "rgb565", filt_text("half")), ("letters", "xrgb8888", filt_text("abc")),
-        ("empty", "rgb565", filt_text("")), ("decimal", "xrgb8888", filt_text("75.9")),
-        ("hex", "rgb565", filt_text("0x32")), ("octal", "xrgb8888", filt_text("062")),
-        ("scale1", "rgb565", filt_text(scale=1)), ("scale5", "xrgb8888", filt_text(scale=5)),
-        ("scale3x", "rgb565", filt_text(scale="3x")),
-        ("diagonal", "xrgb8888", filt_text(lines="diagonal")),
-        ("tallyes", "rgb565", filt_text(tall_frames="yes")),
-        ("scale3_paired", "xrgb8888", filt_text(scale=3, tall_frames="paired")),
-        ("vertical_paired", "rgb565", filt_text(lines="vertical", tall_frames="paired")),
+        ("60", "rgb565", filt_text(60), f"scanline50_brightness = 60: takes {brightness}"),
+        ("60", "xrgb8888", filt_text(60), f"scanline50_brightness = 60: takes {brightness}"),
+        ("101", "rgb565", filt_text(101), f"scanline50_brightness = 101: takes {brightness}"),
+        ("minus25", "xrgb8888", filt_text(-25), f"scanline50_brightness = -25: takes {brightness}"),
+        ("fraction", "rgb565", "filter = scanline50\nscanline50_brightness = 0.75\n",
+         f"scanline50_brightness = 0.75: takes {brightness}"),
+        ("half", "xrgb8888", "filter = scanline50\nscanline50_brightness = 0.5\n",
+         f"scanline50_brightness = 0.5: takes {brightness}"),
+        ("word", "rgb565", filt_text("half"), f"scanline50_brightness = half: takes {brightness}"),
+        ("letters", "xrgb8888", filt_text("abc"), f"scanline50_brightness = abc: takes {brightness}"),
+        ("empty", "rgb565", filt_text(""), f'scanline50_brightness = "": takes {brightness}'),
+        ("decimal", "xrgb8888", filt_text("75.9"),
+         f"scanline50_brightness = 75.9: takes {brightness}"),
+        ("hex", "rgb565", filt_text("0x32"), f"scanline50_brightness = 0x32: takes {brightness}"),
+        ("octal", "xrgb8888", filt_text("062"), f"scanline50_brightness = 062: takes {brightness}"),
+        ("percent", "rgb565", "filter = scanline50\nfilter_brightness = 75%\n",
+         f"scanline50_brightness = 75%: takes {brightness}"),
+        ("quoted_words", "xrgb8888", filt_text("75 9"),
+         f'scanline50_brightness = "75 9": takes {brightness}'),
+        ("scale1", "rgb565", filt_text(scale=1), "scanline50_scale = 1: takes 2, 3 or 4"),
+        ("scale5", "xrgb8888", filt_text(scale=5), "scanline50_scale = 5: takes 2, 3 or 4"),
+        ("scale3x", "rgb565", filt_text(scale="3x"), "scanline50_scale = 3x: takes 2, 3 or 4"),
+        ("diagonal", "xrgb8888", filt_text(lines="diagonal"),
+         "scanline50_lines = diagonal: takes horizontal or vertical"),
+        ("capital", "rgb565", filt_text(lines="Vertical"),
+         "scanline50_lines = Vertical: takes horizontal or vertical"),
+        ("tallyes", "rgb565", filt_text(tall_frames="yes"),
+         "scanline50_tall_frames = yes: takes full or paired"),
+        ("scale3_paired", "xrgb8888", filt_text(scale=3, tall_frames="paired"),
+         "scanline50_tall_frames = paired with scanline50_scale = 3: a block of 3 rows does not "
+         "split into pairs; paired takes scale 2 or 4"),
+        ("vertical_paired", "rgb565", filt_text(lines="vertical", tall_frames="paired"),
+         "scanline50_tall_frames = paired with scanline50_lines = vertical: vertical lines dim "
+         "columns, not rows in pairs; paired takes horizontal lines"),
     ]
-    for name, fmt, text in refused:
+    for name, fmt, text, why in refused:
         cases.append(
             Case(f"refused_{name}_{fmt}", fmt, text, UNFILTERED_LOOK,
-                 module=module, expect_plug=SCANLINE50_PLUG, refused=CREATE_REFUSED))
+                 module=module, expect_plug=SCANLINE50_PLUG, refused=CREATE_REFUSED,
+                 why=f"scanline50: {why}"))
     return cases
 
 
