@@ -5,13 +5,11 @@
 # it and draw the built-in test frame, the same pixels as the build's own
 # preview tool REFERENCE draws.
 #   deb_preview_in_root.sh PACKAGE.deb WORK REFERENCE
-# The Depends are resolved by apt for the package's architecture against an
-# empty dpkg status, so that nothing of this machine counts as installed, and
-# the packages come from this machine's apt sources (Debian's archive); each
-# is unpacked with dpkg -x into WORK/root, and the tool runs under qemu-user
-# with that root as its only one.  The host's dpkg and apt state are left
-# alone.
+# The Depends are resolved for the package's architecture and unpacked into
+# WORK/root by scripts/debian-archive.sh, and the tool runs under qemu-user
+# with that root as its only one.
 set -eu
+. "$(dirname "$0")/../../scripts/debian-archive.sh"
 deb=$(realpath "$1")
 work=$(realpath -m -- "$2")
 reference=$(realpath "$3")
@@ -28,27 +26,17 @@ armhf) emulator=qemu-arm ;;
 esac
 
 rm -rf "$work"
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/debs" "$work/root"
-: >"$work/apt/status"
-for_arch() {
-    apt-get -q -o APT::Architecture="$arch" -o APT::Architectures="$arch" \
-        -o Dir::State::Lists="$work/apt/lists" -o Dir::State::status="$work/apt/status" \
-        -o Dir::Cache="$work/apt/cache" -o APT::Install-Recommends=false \
-        -o APT::Sandbox::User=root "$@"
-}
-for_arch update >"$work/update.log"
-for_arch -s install "$deb" >"$work/resolve.log"
-sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1=\2/p' "$work/resolve.log" |
-    grep -v '^scanline50-preview=' >"$work/packages"
+mkdir -p "$work/root"
+debian_archive "$arch" "$work/apt"
+debian_resolve "$deb" >"$work/apt/resolved"
+grep -v '^scanline50-preview=' "$work/apt/resolved" >"$work/packages"
 # Package names and versions hold no spaces or wildcards.
 # shellcheck disable=SC2046
-(cd "$work/debs" && for_arch download $(cat "$work/packages") >"$work/download.log")
-for package in "$work"/debs/*.deb "$deb"; do
-    dpkg -x "$package" "$work/root"
-done
+debian_unpack "$work/root" $(cat "$work/packages")
+dpkg -x "$deb" "$work/root"
 # The loader finds the root's libraries by its own search.
 : >"$work/root/etc/ld.so.cache"
-rm -rf "$work/debs" "$work/apt"
+rm -rf "$work/apt"
 
 cd "$work"
 "$reference" -o "$work/expected.png"

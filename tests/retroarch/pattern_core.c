@@ -2,11 +2,10 @@
  * frame, software-rendered, in the pixel format it is built for: the input
  * a video filter sees inside the real host.
  *
- * Every pixel is a hash of (x, y, frame), so each bit of every field takes
- * both values many times over and every frame differs from the last. Each
- * row is followed by padding pixels of all ones, so a filter that steps
- * rows by width instead of by pitch shows it. The runner recomputes the
- * same hash (pattern_word in run_retroarch.py).
+ * Every pixel is a hash of (x, y, frame) (pattern_word.h), so each bit of
+ * every field takes both values many times over and every frame differs
+ * from the last. Each row is followed by padding pixels of all ones, so a
+ * filter that steps rows by width instead of by pitch shows it.
  *
  * SCANLINE50_PATTERN_MAX_SIZE=WxH makes the core announce frames of up to
  * W x H, whatever it draws: RetroArch gives a filter that largest size at
@@ -20,7 +19,8 @@
  *
  * SCANLINE50_PATTERN_PICTURE=1 draws colour bars over a brightness ramp
  * instead, for a picture a person can read (docs/make_retroarch_picture.sh). */
-#include <libretro.h>
+#include "core_entry_points.h"
+#include "pattern_word.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -44,19 +44,6 @@ static pixel_t frame_buffer[MAX_PIXELS];
 static unsigned frame_number;
 static unsigned sizes[MAX_SIZES][2] = {{WIDTH, HEIGHT}};
 static unsigned size_count = 1;
-
-static retro_environment_t environment;
-static retro_video_refresh_t video_refresh;
-
-static uint32_t pattern_word(uint32_t x, uint32_t y, uint32_t frame) {
-    uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ frame * 0xC2B2AE3Du;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
-}
 
 /* Eight bars of the primaries and their mixes, from full brightness at the
  * top to black at the bottom. */
@@ -107,25 +94,10 @@ static void draw(unsigned frame, unsigned width, unsigned height) {
     }
 }
 
-RETRO_API unsigned retro_api_version(void) { return RETRO_API_VERSION; }
-
-RETRO_API void retro_set_environment(retro_environment_t callback) {
-    environment = callback;
-    bool no_game = true;
-    environment(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_game);
-}
-
-RETRO_API void retro_set_video_refresh(retro_video_refresh_t callback) { video_refresh = callback; }
-RETRO_API void retro_set_audio_sample(retro_audio_sample_t callback) { (void)callback; }
-RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t callback) { (void)callback; }
-RETRO_API void retro_set_input_poll(retro_input_poll_t callback) { (void)callback; }
-RETRO_API void retro_set_input_state(retro_input_state_t callback) { (void)callback; }
-
 RETRO_API void retro_init(void) {
     frame_number = 0;
     read_sizes();
 }
-RETRO_API void retro_deinit(void) {}
 
 RETRO_API void retro_get_system_info(struct retro_system_info *info) {
     memset(info, 0, sizeof(*info));
@@ -150,57 +122,16 @@ RETRO_API void retro_get_system_av_info(struct retro_system_av_info *info) {
     info->timing.sample_rate = 48000.0;
 }
 
-RETRO_API void retro_set_controller_port_device(unsigned port, unsigned device) {
-    (void)port;
-    (void)device;
-}
-
 RETRO_API void retro_reset(void) { frame_number = 0; }
 
 RETRO_API void retro_run(void) {
     const unsigned *size = sizes[frame_number % size_count];
     draw(frame_number++, size[0], size[1]);
-    video_refresh(frame_buffer, size[0], size[1], (size[0] + PADDING) * sizeof(pixel_t));
-}
-
-RETRO_API size_t retro_serialize_size(void) { return 0; }
-RETRO_API bool retro_serialize(void *data, size_t size) {
-    (void)data;
-    (void)size;
-    return false;
-}
-RETRO_API bool retro_unserialize(const void *data, size_t size) {
-    (void)data;
-    (void)size;
-    return false;
-}
-RETRO_API void retro_cheat_reset(void) {}
-RETRO_API void retro_cheat_set(unsigned index, bool enabled, const char *code) {
-    (void)index;
-    (void)enabled;
-    (void)code;
+    core_video_refresh(frame_buffer, size[0], size[1], (size[0] + PADDING) * sizeof(pixel_t));
 }
 
 RETRO_API bool retro_load_game(const struct retro_game_info *game) {
     (void)game;
     enum retro_pixel_format format = PATTERN_FORMAT;
-    return environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format);
-}
-
-RETRO_API bool retro_load_game_special(unsigned type, const struct retro_game_info *info,
-                                       size_t count) {
-    (void)type;
-    (void)info;
-    (void)count;
-    return false;
-}
-RETRO_API void retro_unload_game(void) {}
-RETRO_API unsigned retro_get_region(void) { return RETRO_REGION_NTSC; }
-RETRO_API void *retro_get_memory_data(unsigned id) {
-    (void)id;
-    return NULL;
-}
-RETRO_API size_t retro_get_memory_size(unsigned id) {
-    (void)id;
-    return 0;
+    return core_environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format);
 }

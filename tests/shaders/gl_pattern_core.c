@@ -11,8 +11,10 @@
  * arrays; Mesa makes a 3.1 context that keeps the compatibility calls.  For
  * 3.2 and later Mesa makes a core profile, where that RetroArch stops at
  * start-up whatever the shader ("[GL]: GL: Invalid value."). */
+#include "core_entry_points.h"
+#include "pattern_word.h"
+
 #include <GL/glcorearb.h>
-#include <libretro.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,8 +26,6 @@ static unsigned width = 203, height = 97;
 static unsigned frame_number;
 static uint8_t frame_rgba[MAX_PIXELS * 4];
 static struct retro_hw_render_callback hw_render;
-static retro_environment_t environment;
-static retro_video_refresh_t video_refresh;
 
 static PFNGLGENTEXTURESPROC gen_textures;
 static PFNGLBINDTEXTUREPROC bind_texture;
@@ -35,17 +35,6 @@ static PFNGLBINDFRAMEBUFFERPROC bind_framebuffer;
 static PFNGLFRAMEBUFFERTEXTURE2DPROC framebuffer_texture_2d;
 static PFNGLBLITFRAMEBUFFERPROC blit_framebuffer;
 static GLuint frame_texture, read_framebuffer;
-
-/* The pattern core's hash: the same pixels for the same (x, y, frame). */
-static uint32_t pattern_word(uint32_t x, uint32_t y, uint32_t frame) {
-    uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ frame * 0xC2B2AE3Du;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
-}
 
 /* As the frontend's type, a function pointer that each GL type is cast from. */
 static retro_proc_address_t gl_function(const char *name) {
@@ -71,20 +60,6 @@ static void context_reset(void) {
 
 static void context_destroy(void) {}
 
-RETRO_API unsigned retro_api_version(void) { return RETRO_API_VERSION; }
-
-RETRO_API void retro_set_environment(retro_environment_t callback) {
-    environment = callback;
-    bool no_game = true;
-    environment(RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME, &no_game);
-}
-
-RETRO_API void retro_set_video_refresh(retro_video_refresh_t callback) { video_refresh = callback; }
-RETRO_API void retro_set_audio_sample(retro_audio_sample_t callback) { (void)callback; }
-RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t callback) { (void)callback; }
-RETRO_API void retro_set_input_poll(retro_input_poll_t callback) { (void)callback; }
-RETRO_API void retro_set_input_state(retro_input_state_t callback) { (void)callback; }
-
 RETRO_API void retro_init(void) {
     const char *size = getenv("SCANLINE50_PATTERN_SIZE");
     if (size && (sscanf(size, "%ux%u", &width, &height) != 2 || width < 2 || height < 2 ||
@@ -94,8 +69,6 @@ RETRO_API void retro_init(void) {
     }
     frame_number = 0;
 }
-
-RETRO_API void retro_deinit(void) {}
 
 RETRO_API void retro_get_system_info(struct retro_system_info *info) {
     memset(info, 0, sizeof(*info));
@@ -109,11 +82,6 @@ RETRO_API void retro_get_system_av_info(struct retro_system_av_info *info) {
     info->geometry.base_height = info->geometry.max_height = height;
     info->timing.fps = 60.0;
     info->timing.sample_rate = 48000.0;
-}
-
-RETRO_API void retro_set_controller_port_device(unsigned port, unsigned device) {
-    (void)port;
-    (void)device;
 }
 
 RETRO_API void retro_reset(void) { frame_number = 0; }
@@ -141,35 +109,13 @@ RETRO_API void retro_run(void) {
     blit_framebuffer(0, 0, (GLint)width, (GLint)height, 0, (GLint)height, (GLint)width, 0,
                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     bind_framebuffer(GL_FRAMEBUFFER, 0);
-    video_refresh(RETRO_HW_FRAME_BUFFER_VALID, width, height, 0);
-}
-
-RETRO_API size_t retro_serialize_size(void) { return 0; }
-
-RETRO_API bool retro_serialize(void *data, size_t size) {
-    (void)data;
-    (void)size;
-    return false;
-}
-
-RETRO_API bool retro_unserialize(const void *data, size_t size) {
-    (void)data;
-    (void)size;
-    return false;
-}
-
-RETRO_API void retro_cheat_reset(void) {}
-
-RETRO_API void retro_cheat_set(unsigned index, bool enabled, const char *code) {
-    (void)index;
-    (void)enabled;
-    (void)code;
+    core_video_refresh(RETRO_HW_FRAME_BUFFER_VALID, width, height, 0);
 }
 
 RETRO_API bool retro_load_game(const struct retro_game_info *game) {
     (void)game;
     enum retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
-    if (!environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) return false;
+    if (!core_environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format)) return false;
     const char *kind = getenv("SCANLINE50_PATTERN_GL");
     const bool core_context = kind && strcmp(kind, "core") == 0;
     memset(&hw_render, 0, sizeof(hw_render));
@@ -179,27 +125,5 @@ RETRO_API bool retro_load_game(const struct retro_game_info *game) {
     hw_render.bottom_left_origin = true;
     hw_render.context_reset = context_reset;
     hw_render.context_destroy = context_destroy;
-    return environment(RETRO_ENVIRONMENT_SET_HW_RENDER, &hw_render);
-}
-
-RETRO_API bool retro_load_game_special(unsigned type, const struct retro_game_info *info,
-                                       size_t count) {
-    (void)type;
-    (void)info;
-    (void)count;
-    return false;
-}
-
-RETRO_API void retro_unload_game(void) {}
-
-RETRO_API unsigned retro_get_region(void) { return RETRO_REGION_NTSC; }
-
-RETRO_API void *retro_get_memory_data(unsigned id) {
-    (void)id;
-    return NULL;
-}
-
-RETRO_API size_t retro_get_memory_size(unsigned id) {
-    (void)id;
-    return 0;
+    return core_environment(RETRO_ENVIRONMENT_SET_HW_RENDER, &hw_render);
 }
