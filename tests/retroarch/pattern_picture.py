@@ -1,5 +1,5 @@
 """The picture the pattern core (pattern_core.c) draws, for the checks that
-work out what RetroArch must show of it: keep in step with pattern_core.c."""
+work out what RetroArch must show of it: keep in step with pattern_word.h."""
 
 
 def pattern_word(x, y, frame):
