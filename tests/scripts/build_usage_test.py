@@ -9,16 +9,17 @@ notes show whether build.sh got that far.
     build_usage_test.py BUILD_SH
 """
 
-import os
-import subprocess
 import sys
 import tempfile
 import unittest
 from pathlib import Path
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from fake_tools import run_with_fakes  # noqa: E402
+
 BUILD_SH = None
 USAGE = "usage: ./build.sh"
-FAKE_TOOL = '#!/bin/sh\necho "${0##*/} $*" >>"$FAKE_TOOL_CALLS"\nexit 1\n'
 FAKE_TOOLS = ("cmake", "apt-get", "sudo")
 FIRST_STEPS = ("cmake --preset ", "apt-get ", "sudo ")
 
@@ -39,16 +40,7 @@ TAKEN = ((), ("dist",), ("bench",), ("bench", "--benchmark_filter=Ratios", "--be
 def run_build_sh(words):
     """build.sh's exit status, output, errors and the fake tools' calls."""
     with tempfile.TemporaryDirectory() as folder:
-        for name in FAKE_TOOLS:
-            tool = Path(folder) / name
-            tool.write_text(FAKE_TOOL)
-            tool.chmod(0o755)
-        calls = Path(folder) / "calls"
-        env = dict(os.environ, PATH=f"{folder}:{os.environ['PATH']}", FAKE_TOOL_CALLS=str(calls))
-        done = subprocess.run([BUILD_SH, *words], env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=120)
-        called = calls.read_text().splitlines() if calls.exists() else []
-    return done.returncode, done.stdout, done.stderr, called
+        return run_with_fakes([BUILD_SH, *words], folder, FAKE_TOOLS)
 
 
 class Words(unittest.TestCase):

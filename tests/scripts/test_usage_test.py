@@ -10,19 +10,20 @@ note their arguments and fail, which stops each suite at its first step.
     test_usage_test.py TEST_SH
 """
 
-import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 from pathlib import Path
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from fake_tools import run_with_fakes  # noqa: E402
+
 TEST_SH = None
 USAGE = "usage: ./test.sh"
 PRESETS = ("linux64", "linux32", "linux32-scalar", "win32", "win64", "win32-scalar",
            "linux-arm64", "linux-armhf", "shaders", "sanitize")
-FAKE_TOOL = '#!/bin/sh\necho "${0##*/} $*" >>"$FAKE_TOOL_CALLS"\nexit 1\n'
 FAKE_TOOLS = ("cmake", "ctest", "wine", "wineserver", "apt-get", "sudo")
 INSTALLED = "#!/bin/sh\nprintf 'install ok installed'\n"
 
@@ -41,22 +42,12 @@ def run_test_sh(words):
     """test.sh's exit status, output, errors and the fake tools' calls."""
     with tempfile.TemporaryDirectory() as folder:
         root = Path(folder)
-        bin_folder = root / "bin"
         (root / "scripts").mkdir()
-        bin_folder.mkdir()
+        (root / "bin").mkdir()
         shutil.copy(TEST_SH, root / "test.sh")
         shutil.copy(Path(TEST_SH).parent / "scripts" / "ensure-packages.sh", root / "scripts")
-        for name, text in [(name, FAKE_TOOL) for name in FAKE_TOOLS] + [("dpkg-query", INSTALLED)]:
-            tool = bin_folder / name
-            tool.write_text(text)
-            tool.chmod(0o755)
-        calls = root / "calls"
-        env = dict(os.environ, PATH=f"{bin_folder}:{os.environ['PATH']}",
-                   FAKE_TOOL_CALLS=str(calls))
-        done = subprocess.run([str(root / "test.sh"), *words], env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=120)
-        called = calls.read_text().splitlines() if calls.exists() else []
-    return done.returncode, done.stdout, done.stderr, called
+        return run_with_fakes([root / "test.sh", *words], root / "bin", FAKE_TOOLS,
+                              {"dpkg-query": INSTALLED})
 
 
 class Words(unittest.TestCase):
