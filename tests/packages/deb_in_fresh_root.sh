@@ -9,10 +9,11 @@
 # SOURCE is the checkout, whose build/dist/ holds the packages.  The fresh
 # system is Debian's minimal base (debootstrap --variant=minbase), made once
 # into CACHE and kept; each run copies it into WORK and works in a chroot
-# there, as root (without root the test is skipped, exit 77).  Debian's
-# packages apt fetches are kept in CACHE too, so that a second run downloads
-# nothing.  Nothing is mounted, and the host's dpkg and apt state are left
-# alone.
+# there, as root (without root the test is skipped, exit 77); its apt
+# sources are the Debian 12 archive this machine's own name
+# (tests/packages/fresh_root.sh).  Debian's packages apt fetches are kept in
+# CACHE too, so that a second run downloads nothing.  Nothing is mounted,
+# and the host's dpkg and apt state are left alone.
 set -eu
 source=$(realpath "$1")
 work=$(realpath -m -- "$2")
@@ -23,33 +24,10 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 arch=$(dpkg --print-architecture)
-mirror=http://deb.debian.org/debian
-
-if [ ! -f "$cache/complete" ]; then
-    rm -rf "$cache"
-    mkdir -p "$cache/archives"
-    debootstrap --variant=minbase --arch="$arch" bookworm "$cache/root" "$mirror" >"$cache/debootstrap.log" 2>&1 || {
-        tail -20 "$cache/debootstrap.log"
-        exit 1
-    }
-    cat >"$cache/root/etc/apt/sources.list" <<EOF
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-EOF
-    # The user's answer to apt's question, so that the line runs as written;
-    # and the packages apt fetches kept, for the next run.
-    printf '%s\n' 'APT::Get::Assume-Yes "true";' 'Binary::apt::APT::Keep-Downloaded-Packages "true";' \
-        >"$cache/root/etc/apt/apt.conf.d/90test"
-    rm -f "$cache/root/var/cache/apt/archives/"*.deb
-    echo "debootstrap --variant=minbase bookworm" >"$cache/complete"
-fi
-
-rm -rf "$work"
-mkdir -p "$work"
-cp -a "$cache/root" "$work/root"
+. "$(dirname "$0")/fresh_root.sh"
+fresh_root_make "$arch" "$cache"
+fresh_root_copy "$cache" "$work"
 root=$work/root
-cp /etc/resolv.conf "$root/etc/resolv.conf"
 find "$cache/archives" -name '*.deb' -exec cp {} "$root/var/cache/apt/archives/" \;
 mkdir -p "$root/checkout/build"
 cp -r "$source/build/dist" "$root/checkout/build/dist"
