@@ -1,0 +1,189 @@
+#!/bin/sh
+# README's quick start, as a user runs it on a fresh Debian 12 of another
+# architecture: the commit under test cloned into the root, each line of
+# README's quick-start block run there in turn from the checkout's top
+# folder (./build.sh dist, then the install line, through sudo), the
+# installed filter drawing correct pixels in the RetroArch that apt brought,
+# and a second ./build.sh dist that leaves the root's packages as they were.
+#   quickstart_in_fresh_root.sh ARCH SOURCE WORK CACHE
+# The root (tests/packages/fresh_root.sh, with git and sudo, as a user who
+# cloned has them) is made once into CACHE and kept, with the packages apt
+# fetches there, so that only the first run downloads.  Each run copies it
+# into WORK and works in a chroot there, as root, its programs run by
+# qemu-user through binfmt_misc: qemu-user-static and binfmt-support are
+# installed when missing; binfmt_misc mounted and the handler enabled for
+# the run when they are not, and unmounted and disabled again after it.
+# Without root or binfmt_misc the test is skipped (exit 77).
+set -eu
+arch=$1
+source=$(realpath "$2")
+work=$(realpath -m -- "$3")
+cache=$(realpath -m -- "$4")
+here=$(dirname "$0")
+if [ "$(id -u)" -ne 0 ]; then
+    echo "quickstart_in_fresh_root.sh: chroot and binfmt_misc need root; skipped"
+    exit 77
+fi
+. "$here/../packages/fresh_root.sh"
+. "$source/scripts/ensure-packages.sh"
+started=$(date +%s)
+# seconds SINCE: the seconds from SINCE to now.
+seconds() { echo $(($(date +%s) - $1)); }
+
+# What is mounted and enabled here is undone on the way out, whatever happens.
+undo=""
+cleanup() {
+    for step in $undo; do
+        case $step in
+        umount:*) umount "${step#umount:}" || true ;;
+        disable:*) update-binfmts --disable "${step#disable:}" || true ;;
+        esac
+    done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# qemu-user-static's handlers open the emulator when they are enabled (flag
+# F), so that it runs programs inside the chroot, where it is not.
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    case $arch in
+    arm64) handler=qemu-aarch64 ;;
+    armhf) handler=qemu-arm ;;
+    *)
+        echo "quickstart_in_fresh_root.sh: no qemu-user handler known for $arch"
+        exit 2
+        ;;
+    esac
+    ensure_packages qemu-user-static binfmt-support
+    binfmt=/proc/sys/fs/binfmt_misc
+    if [ ! -f "$binfmt/status" ]; then
+        if ! error=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1); then
+            echo "quickstart_in_fresh_root.sh: binfmt_misc cannot be mounted here ($error); skipped"
+            exit 77
+        fi
+        undo="umount:$binfmt $undo"
+    fi
+    if [ ! -f "$binfmt/$handler" ]; then
+        update-binfmts --enable "$handler"
+        undo="disable:$handler $undo"
+    fi
+    if ! grep -q '^flags:.*F' "$binfmt/$handler"; then
+        echo "quickstart_in_fresh_root.sh: $handler is registered without flag F (fix binary): it cannot run programs in a chroot"
+        exit 1
+    fi
+fi
+
+root=$work/root
+# A run cut short (a timeout's kill) leaves its mounts: never empty WORK
+# through them.
+for point in "$root/proc" "$root/var/cache/apt/archives"; do
+    if mountpoint -q "$point"; then umount "$point"; fi
+done
+fresh_root_make "$arch" "$cache" git,sudo
+fresh_root_copy "$cache" "$work"
+commit=$(git -C "$source" rev-parse HEAD)
+git clone --quiet --no-checkout "$source" "$root/checkout"
+git -C "$root/checkout" checkout --quiet --detach "$commit"
+# The quick start's first block of commands, as README has it.
+awk '/^## / { section = ($0 == "## Quick start") }
+    section && /^```sh$/ && !done { inside = 1; next }
+    inside && /^```$/ { inside = 0; done = 1 }
+    inside' "$root/checkout/README.md" >"$root/quickstart"
+build_line=$(grep -m1 '^\./build\.sh' "$root/quickstart") || {
+    echo "quickstart_in_fresh_root.sh: README's quick start has no ./build.sh line"
+    exit 1
+}
+
+mount -t proc proc "$root/proc"
+undo="umount:$root/proc $undo"
+# Apt's downloads kept in the cache, for the next run.
+mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+undo="umount:$root/var/cache/apt/archives $undo"
+
+# in_root LOG COMMAND: runs the shell command as root in the checkout's top
+# folder in the root, its output in WORK/LOG.
+in_root() {
+    env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+        DEBIAN_FRONTEND=noninteractive \
+        chroot "$root" sh -c "cd /checkout && $2" >"$work/$1" 2>&1 </dev/null
+}
+packages() {
+    chroot "$root" dpkg-query -W -f='${Package}:${Architecture} ${Version} ${db:Status-Abbrev}\n' |
+        sort >"$work/$1"
+}
+fail() {
+    echo "quickstart_in_fresh_root.sh: $1"
+    exit 1
+}
+
+packages packages-fresh
+report=""
+step=0
+while IFS= read -r line; do
+    step=$((step + 1))
+    echo "==> $line"
+    since=$(date +%s)
+    status=0
+    in_root "step$step.log" "$line" || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 40 "$work/step$step.log"
+        fail "README's '$line' failed in the fresh $arch root (exit $status; log: $work/step$step.log)"
+    fi
+    report="$report$line: $(seconds "$since") s; "
+done <"$root/quickstart"
+packages packages-installed
+# Nothing of the fresh root was removed or replaced on the way.
+removed=$(comm -23 "$work/packages-fresh" "$work/packages-installed")
+[ -z "$removed" ] || fail "the quick start removed or replaced: $removed"
+
+chroot "$root" dpkg-query -W -f='${Status}\n' retroarch scanline50-retroarch >"$work/installed" 2>&1 || true
+[ "$(grep -c '^install ok installed$' "$work/installed")" -eq 2 ] ||
+    fail "retroarch and scanline50-retroarch are not both installed: $(cat "$work/installed")"
+
+echo "==> $build_line (again)"
+since=$(date +%s)
+status=0
+in_root second-build.log "$build_line" || status=$?
+report="$report$build_line again: $(seconds "$since") s; "
+packages packages-after
+if ! cmp -s "$work/packages-installed" "$work/packages-after"; then
+    diff "$work/packages-installed" "$work/packages-after" || true
+    fail "a second '$build_line' changed the root's packages (above: < before, > after)"
+fi
+if [ "$status" -ne 0 ]; then
+    tail -n 40 "$work/second-build.log"
+    fail "a second '$build_line' failed (exit $status)"
+fi
+
+# The installed filter in the root's own RetroArch: the RetroArch suite's
+# preset cases, run there with the pattern cores built by the build tree of
+# this architecture that ./build.sh dist made, once the test's own tools are
+# installed (after the comparison above).
+echo "==> the installed presets in RetroArch"
+since=$(date +%s)
+build=$(grep -l "^SCANLINE50_DEBIAN_ARCH:[A-Z]*=$arch\$" "$root"/checkout/build/*/CMakeCache.txt | head -n 1)
+[ -n "$build" ] || fail "./build.sh dist made no build tree for $arch"
+build=/checkout/build/$(basename "$(dirname "$build")")
+retroarch_tests=$build/tests/retroarch
+in_root checks.log "apt-get install --no-install-recommends python3 ffmpeg retroarch-dev &&
+    cmake $build >/dev/null &&
+    cmake --build $build --target pattern_core_rgb565 pattern_core_xrgb8888 offered_cpus" ||
+    fail "the pattern cores could not be built in the root (log: $work/checks.log)"
+filters=$(sed -n 's/^video_filter_dir = "\(.*\)"$/\1/p' "$root/etc/retroarch.cfg")
+filters=${filters%/}
+[ -f "$root$filters/scanline50.so" ] ||
+    fail "RetroArch reads video filters from '$filters', where the package installed no scanline50.so"
+status=0
+in_root retroarch.log "python3 tests/retroarch/run_retroarch.py --multiarch \$(dpkg-architecture -qDEB_HOST_MULTIARCH) \
+    --core-rgb565 $retroarch_tests/scanline50_pattern_rgb565_libretro.so \
+    --core-xrgb8888 $retroarch_tests/scanline50_pattern_xrgb8888_libretro.so \
+    --offered-cpus $retroarch_tests/offered_cpus.so \
+    --module $filters/scanline50.so --only preset_ --log-dir /tmp/retroarch-logs" || status=$?
+cat "$work/retroarch.log"
+[ "$status" -eq 0 ] || fail "the installed filter did not draw as it should in the root's RetroArch (logs: $root/tmp/retroarch-logs)"
+report="${report}RetroArch checks: $(seconds "$since") s"
+
+cleanup
+undo=""
+rm -rf "$root"
+echo "quickstart_in_fresh_root.sh: on a fresh Debian 12 ($arch), README's quick start as written built and installed the package ($report; $(seconds "$started") s in all), the installed filter drew every preset right in RetroArch, and a second build left the packages as they were"
