@@ -11,9 +11,10 @@
 # fetches there, so that only the first run downloads.  Each run copies it
 # into WORK and works in a chroot there, as root, its programs run by
 # qemu-user through binfmt_misc: qemu-user-static and binfmt-support are
-# installed when missing; binfmt_misc mounted and the handler enabled for
-# the run when they are not, and unmounted and disabled again after it.
-# Without root or binfmt_misc the test is skipped (exit 77).
+# installed when missing, binfmt_misc mounted and the handler enabled when
+# they are not.  Those stay, as installing qemu-user-static on a Debian
+# system leaves them, and as other runs on this machine may rely on them by
+# then.  Without root or binfmt_misc the test is skipped (exit 77).
 set -eu
 arch=$1
 source=$(realpath "$2")
@@ -30,17 +31,16 @@ started=$(date +%s)
 # seconds SINCE: the seconds from SINCE to now.
 seconds() { echo $(($(date +%s) - $1)); }
 
-# What is mounted and enabled here is undone on the way out, whatever happens.
-undo=""
-cleanup() {
-    for step in $undo; do
-        case $step in
-        umount:*) umount "${step#umount:}" || true ;;
-        disable:*) update-binfmts --disable "${step#disable:}" || true ;;
-        esac
+root=$work/root
+# What is mounted in the root is unmounted on the way out, whatever happens,
+# and before WORK is emptied, should a run cut short (a timeout's kill) have
+# left it mounted.
+unmount_root() {
+    for point in "$root/var/cache/apt/archives" "$root/proc"; do
+        if mountpoint -q "$point"; then umount "$point"; fi
     done
 }
-trap cleanup EXIT
+trap unmount_root EXIT
 trap 'exit 130' INT TERM
 
 # qemu-user-static's handlers open the emulator when they are enabled (flag
@@ -61,24 +61,15 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
             echo "quickstart_in_fresh_root.sh: binfmt_misc cannot be mounted here ($error); skipped"
             exit 77
         fi
-        undo="umount:$binfmt $undo"
     fi
-    if [ ! -f "$binfmt/$handler" ]; then
-        update-binfmts --enable "$handler"
-        undo="disable:$handler $undo"
-    fi
+    [ -f "$binfmt/$handler" ] || update-binfmts --enable "$handler"
     if ! grep -q '^flags:.*F' "$binfmt/$handler"; then
         echo "quickstart_in_fresh_root.sh: $handler is registered without flag F (fix binary): it cannot run programs in a chroot"
         exit 1
     fi
 fi
 
-root=$work/root
-# A run cut short (a timeout's kill) leaves its mounts: never empty WORK
-# through them.
-for point in "$root/proc" "$root/var/cache/apt/archives"; do
-    if mountpoint -q "$point"; then umount "$point"; fi
-done
+unmount_root
 fresh_root_make "$arch" "$cache" git,sudo
 fresh_root_copy "$cache" "$work"
 commit=$(git -C "$source" rev-parse HEAD)
@@ -95,10 +86,8 @@ build_line=$(grep -m1 '^\./build\.sh' "$root/quickstart") || {
 }
 
 mount -t proc proc "$root/proc"
-undo="umount:$root/proc $undo"
 # Apt's downloads kept in the cache, for the next run.
 mount --bind "$cache/archives" "$root/var/cache/apt/archives"
-undo="umount:$root/var/cache/apt/archives $undo"
 
 # in_root LOG COMMAND: runs the shell command as root in the checkout's top
 # folder in the root, its output in WORK/LOG.
@@ -183,7 +172,6 @@ cat "$work/retroarch.log"
 [ "$status" -eq 0 ] || fail "the installed filter did not draw as it should in the root's RetroArch (logs: $root/tmp/retroarch-logs)"
 report="${report}RetroArch checks: $(seconds "$since") s"
 
-cleanup
-undo=""
+unmount_root
 rm -rf "$root"
 echo "quickstart_in_fresh_root.sh: on a fresh Debian 12 ($arch), README's quick start as written built and installed the package ($report; $(seconds "$started") s in all), the installed filter drew every preset right in RetroArch, and a second build left the packages as they were"
