@@ -1,18 +1,21 @@
 #!/bin/sh
-# Builds the six modules and the six RetroArch filters and draws the
-# built-in test frame through the x86-64 module: ./build.sh
-# Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
+# Builds every module and RetroArch filter this machine builds (all six on
+# an amd64 machine; scripts/machine.sh) and draws the built-in test frame
+# through this machine's own module: ./build.sh
+# Only this machine's own build:        ./build.sh native
+# Runs the benchmark (x86 machines):    ./build.sh bench [Google Benchmark flags]
 # Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
 # Builds them and makes the release packages, the Debian packages of the
 # RetroArch filter and of the preview tool, and SHA256SUMS in build/dist/:
-#                          ./build.sh dist
+#                                       ./build.sh dist [native]
 set -eu
 
 usage() {
-    echo "usage: ./build.sh                             build the modules and the RetroArch filters, draw the test frame"
-    echo "       ./build.sh dist                        build them and make the release packages in build/dist/"
+    echo "usage: ./build.sh [native]                    build the modules and the RetroArch filters, draw the test frame"
+    echo "       ./build.sh dist [native]               build them and make the release packages in build/dist/"
     echo "       ./build.sh bench [FLAG]                run the benchmark, with Google Benchmark's flags"
     echo "       ./build.sh bench-preview [--rounds N]  time the preview tool beside ffmpeg and ImageMagick"
+    echo "native: only this machine's own modules and packages, not the other platforms'"
 }
 # refuse WORD: stops on a word this script does not take.
 refuse() {
@@ -20,10 +23,19 @@ refuse() {
     usage >&2
     exit 2
 }
+dist=""
+native=""
 if [ $# -gt 0 ]; then
     case "$1" in
     bench | bench-preview) ;;
-    dist) [ $# -eq 1 ] || refuse "$2" ;;
+    dist | native)
+        if [ "$1" = dist ]; then dist=yes; else native=yes; fi
+        if [ $# -gt 1 ]; then
+            if [ -n "$native" ] || [ "$2" != native ]; then refuse "$2"; fi
+            native=yes
+            [ $# -eq 2 ] || refuse "$3"
+        fi
+        ;;
     -h | --help)
         usage
         exit 0
@@ -33,27 +45,38 @@ if [ $# -gt 0 ]; then
 fi
 
 cd "$(dirname "$0")"
+. scripts/machine.sh
 . scripts/ensure-packages.sh
-ensure_packages $BUILD_PACKAGES
 
-PRESETS="win32 win64 linux64 linux32 linux-arm64 linux-armhf"
+if [ "${1:-}" = bench ] || [ "${1:-}" = bench-preview ]; then
+    case $MACHINE_ARCH in amd64 | i386) ;; *)
+        echo "build.sh: the benchmarks time x86 code against x86 peers; this is a $MACHINE_ARCH machine" >&2
+        exit 1
+        ;;
+    esac
+fi
 
 if [ "${1:-}" = bench ]; then
     shift
-    cmake --preset linux64 >/dev/null
-    cmake --build --preset linux64 --target blit_bench
-    exec build/linux64/bench/blit_bench "$@"
+    ensure_packages $(build_packages "$NATIVE_PRESET")
+    cmake --preset "$NATIVE_PRESET" >/dev/null
+    cmake --build --preset "$NATIVE_PRESET" --target blit_bench
+    exec "build/$NATIVE_PRESET/bench/blit_bench" "$@"
 fi
 
 if [ "${1:-}" = bench-preview ]; then
     shift
-    ensure_packages $PREVIEW_BENCH_PACKAGES
-    cmake --preset linux64 >/dev/null
-    cmake --build --preset linux64 --target scanline50-preview
-    exec python3 bench/preview_bench.py build/linux64/scanline50-preview "$@"
+    ensure_packages $(build_packages "$NATIVE_PRESET") $PREVIEW_BENCH_PACKAGES
+    cmake --preset "$NATIVE_PRESET" >/dev/null
+    cmake --build --preset "$NATIVE_PRESET" --target scanline50-preview
+    exec python3 bench/preview_bench.py "build/$NATIVE_PRESET/scanline50-preview" "$@"
 fi
 
-if [ "${1:-}" = dist ]; then
+PRESETS=$BUILD_PRESETS
+[ -n "$native" ] && PRESETS=$NATIVE_PRESET
+ensure_packages $(build_packages $PRESETS)
+
+if [ -n "$dist" ]; then
     # Whoever builds, and wherever, every archive entry gets one time (zip
     # files store it as a local time, so UTC is the local time here) and the
     # owner root: the last commit's, in a git checkout or a source archive,
@@ -69,7 +92,7 @@ for preset in $PRESETS; do
     cmake --build --preset "$preset"
 done
 
-if [ "${1:-}" = dist ]; then
+if [ -n "$dist" ]; then
     rm -rf build/dist
     mkdir -p build/dist
     for preset in $PRESETS; do
@@ -91,10 +114,12 @@ fi
 
 echo
 echo "Modules:"
-for module in build/win32/scanline50.dll build/win64/scanline50.dll \
-              build/linux64/scanline50.so build/linux32/scanline50.so \
-              build/linux-arm64/scanline50.so build/linux-armhf/scanline50.so; do
-    printf '  %-42s %6d bytes\n' "$module" "$(wc -c < "$module")"
+for preset in $PRESETS; do
+    for module in build/$preset/scanline50.dll build/$preset/scanline50.so; do
+        if [ -f "$module" ]; then
+            printf '  %-42s %6d bytes\n' "$module" "$(wc -c < "$module")"
+        fi
+    done
 done
 echo "RetroArch video filters, each folder a module and its presets:"
 for preset in $PRESETS; do
@@ -104,12 +129,13 @@ for preset in $PRESETS; do
     done
 done
 
-# The built-in test frame drawn through the native module by the preview tool,
-# which loads it by path as a host does.
+# The built-in test frame drawn through this machine's own module by the
+# preview tool, which loads it by path as a host does.
+tool=build/$NATIVE_PRESET/scanline50-preview
 mkdir -p build/demo
-build/linux64/scanline50-preview -o build/demo/scanlines.png
-build/linux64/scanline50-preview --side-by-side -o build/demo/compare.png
+"$tool" -o build/demo/scanlines.png
+"$tool" --side-by-side -o build/demo/compare.png
 echo
-echo "The test frame through build/linux64/scanline50.so:"
+echo "The test frame through build/$NATIVE_PRESET/scanline50.so:"
 echo "  build/demo/scanlines.png   filtered, 640 x 480"
 echo "  build/demo/compare.png     plain 2x enlargement left, filtered right"

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds and runs the test suites of every preset, native, under Wine and
-# under qemu-user, then checks the release packages, then the formatting of
-# every C and C++ file:
-#   ./test.sh                  everything
+# Builds and runs the test suites of every preset this machine runs
+# (scripts/machine.sh: all of them on an amd64 machine), native, under Wine
+# and under qemu-user, then checks the release packages, then the formatting
+# of every C and C++ file:
+#   ./test.sh                  everything this machine runs
 #   ./test.sh linux64 win32    the suites of those presets only
 #   ./test.sh shaders          the shader presets, in RetroArch and in Vulkan
 #   ./test.sh packages         the release packages only (./build.sh dist, then
@@ -12,11 +13,13 @@
 # if any test fails or any suite could not be built or run.
 set -u
 
-PRESETS="linux64 linux32 linux32-scalar win32 win64 win32-scalar linux-arm64 linux-armhf shaders sanitize"
+cd "$(dirname "$0")"
+. scripts/machine.sh
 usage() {
-    echo "usage: ./test.sh             every suite, then the formatting check"
+    echo "usage: ./test.sh             every suite this machine runs, then the formatting check"
     echo "       ./test.sh SUITE...    those suites, then the formatting check"
-    echo "The suites: $PRESETS packages"
+    echo "The suites: $ALL_SUITES"
+    echo "This $MACHINE_ARCH machine runs: $TEST_SUITES"
 }
 # Checked before anything is installed or built.
 for word in "$@"; do
@@ -27,7 +30,7 @@ for word in "$@"; do
     esac
 done
 for word in "$@"; do
-    case " $PRESETS packages " in
+    case " $ALL_SUITES " in
     *" $word "*) ;;
     *)
         echo "test.sh: no suite named '$word'" >&2
@@ -35,12 +38,23 @@ for word in "$@"; do
         exit 2
         ;;
     esac
+    elsewhere=$(suite_elsewhere "$word")
+    if [ -n "$elsewhere" ]; then
+        echo "test.sh: $word does not run on this $MACHINE_ARCH machine: $elsewhere" >&2
+        exit 2
+    fi
 done
-SUITES=${*:-$PRESETS packages}
+SUITES=${*:-$TEST_SUITES}
+# Every suite this machine cannot run, and why, when none is named.
+if [ $# -eq 0 ]; then
+    for suite in $ALL_SUITES; do
+        elsewhere=$(suite_elsewhere "$suite")
+        [ -z "$elsewhere" ] || echo "==> $suite: not on this $MACHINE_ARCH machine: $elsewhere"
+    done
+fi
 
-cd "$(dirname "$0")"
 . scripts/ensure-packages.sh
-ensure_packages $TEST_PACKAGES
+ensure_packages $(test_packages $SUITES)
 JOBS=$(nproc)
 LOG_DIR=build/test-logs
 mkdir -p "$LOG_DIR"

@@ -52,10 +52,11 @@ set(SCANLINE50_MAINTAINER "scanline50 developers <scanline50@example.com>" CACHE
     "Maintainer of the Debian package: a name and a mail address")
 
 set(SCANLINE50_PREVIEW_MODULE_DIR usr/lib/${SCANLINE50_MULTIARCH}/scanline50-preview)
-# Where an ARM build keeps Debian's own packages of its architecture, which
-# its preview tool builds against (preview/CMakeLists.txt); the x86 builds
-# take this machine's.
-if(SCANLINE50_DEBIAN_ARCH MATCHES "^arm")
+# Where an ARM build made on another machine keeps Debian's own packages of
+# its architecture, which its preview tool builds against
+# (preview/CMakeLists.txt); the x86 builds and native ones take this
+# machine's.
+if(SCANLINE50_DEBIAN_ARCH MATCHES "^arm" AND CMAKE_CROSSCOMPILING)
     set(SCANLINE50_DEBIAN_LIBRARIES ${CMAKE_BINARY_DIR}/debian-libraries)
 endif()
 

@@ -1,10 +1,10 @@
-# 64-bit ARM Linux (Debian's arm64) with clang and Debian's cross libraries
-# (libc6-dev-arm64-cross and the libgcc and libstdc++ ones), which, unlike
-# Debian's ARM cross compilers, install beside gcc-multilib.  Test programs
-# run under qemu-user against that one C library.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+# 64-bit ARM Linux (Debian's arm64) with clang: natively on an arm64 machine,
+# else with Debian's cross libraries (libc6-dev-arm64-cross and the libgcc
+# and libstdc++ ones), which, unlike Debian's ARM cross compilers, install
+# beside gcc-multilib, and test programs run under qemu-user against that one
+# C library.
+include(${CMAKE_CURRENT_LIST_DIR}/LinuxTarget.cmake)
+scanline50_linux_target(arm64 aarch64 aarch64-linux-gnu amd64)
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 # In the flags, not CMAKE_<LANG>_COMPILER_TARGET, so that every compiler run
@@ -15,10 +15,13 @@ set(CMAKE_CXX_FLAGS_INIT --target=aarch64-linux-gnu)
 # runtime that CMake names for every target with C++ sources.
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -Wl,--as-needed)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -Wl,--as-needed)
+# Debian's binutils carry these names on arm64 machines too.
 set(CMAKE_OBJDUMP aarch64-linux-gnu-objdump)
 set(CMAKE_STRIP aarch64-linux-gnu-strip)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+if(CMAKE_CROSSCOMPILING)
+    set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+    set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+    set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+    set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+    set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+endif()

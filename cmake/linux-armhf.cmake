@@ -1,10 +1,10 @@
 # 32-bit ARM Linux as Debian's armhf builds it (ARMv7-A, Thumb-2, hard float,
-# VFPv3-D16, no NEON), with clang and Debian's cross libraries, which, unlike
-# Debian's ARM cross compilers, install beside gcc-multilib.  Test programs
-# run under qemu-user against that one C library.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR armv7l)
-set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
+# VFPv3-D16, no NEON), with clang: natively on an armhf machine, else with
+# Debian's cross libraries, which, unlike Debian's ARM cross compilers,
+# install beside gcc-multilib, and test programs run under qemu-user against
+# that one C library.
+include(${CMAKE_CURRENT_LIST_DIR}/LinuxTarget.cmake)
+scanline50_linux_target(armhf armv7l arm-linux-gnueabihf amd64 arm64)
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 # In the flags, not CMAKE_<LANG>_COMPILER_TARGET, so that every compiler run
@@ -16,10 +16,13 @@ set(CMAKE_CXX_FLAGS_INIT "${armhf_flags}")
 # runtime that CMake names for every target with C++ sources.
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -Wl,--as-needed)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -Wl,--as-needed)
+# Debian's binutils carry these names on armhf machines too.
 set(CMAKE_OBJDUMP arm-linux-gnueabihf-objdump)
 set(CMAKE_STRIP arm-linux-gnueabihf-strip)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+if(CMAKE_CROSSCOMPILING)
+    set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+    set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
+    set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+    set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+    set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+endif()

@@ -1,9 +1,15 @@
-# Sourced by build.sh and test.sh: installs whichever of the Debian packages
-# named in "$@" are missing (as root with apt-get, else through sudo), or
-# prints the exact command and stops.
+# Sourced by build.sh and test.sh, after scripts/machine.sh:
+#   ensure_packages PACKAGE...   installs whichever are missing (as root with
+#       apt-get, else through sudo), or prints the exact command and stops.
+#       apt is asked first what it would do: if that removes or downgrades
+#       any package, it stops before changing anything and says which.
+#   build_packages PRESET...     the Debian packages those builds need on
+#       this machine
+#   test_packages SUITE...       the same for those test suites
 ensure_packages() {
     missing=""
     for package in "$@"; do
+        case "$missing " in *" $package "*) continue ;; esac
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
             missing="$missing $package"
         fi
@@ -14,7 +20,7 @@ ensure_packages() {
     case "$missing" in *:i386*)
         dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=yes ;;
     esac
-    steps="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y$missing"
+    steps="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-remove$missing"
     [ -n "$needs_i386" ] && steps="dpkg --add-architecture i386 && $steps"
 
     if [ "$(id -u)" -eq 0 ]; then
@@ -30,25 +36,120 @@ ensure_packages() {
     echo "Installing:$missing"
     [ -n "$needs_i386" ] && $run dpkg --add-architecture i386
     # Another apt run (a second checkout's test.sh) is waited for, not failed on.
-    $run apt-get -o DPkg::Lock::Timeout=900 update -qq
-    $run env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq $missing
+    if ! $run apt-get -o DPkg::Lock::Timeout=900 update -qq; then
+        packages_unchanged
+        exit 1
+    fi
+    packages_harmless $missing || exit 1
+    $run env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-remove $missing ||
+        exit 1
 }
 
-# The ARM builds use clang with Debian's cross libraries and binutils, which,
-# unlike Debian's ARM cross compilers, install beside g++-multilib.
-ARM_PACKAGES="clang binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf
-    libc6-dev-arm64-cross libgcc-12-dev-arm64-cross libstdc++-12-dev-arm64-cross
-    libc6-dev-armhf-cross libgcc-12-dev-armhf-cross libstdc++-12-dev-armhf-cross"
-# The preview tool's libraries for the linux32 build are Debian's i386 ones,
-# and its package's Depends are read from them and from libstdc++6:i386 (not
-# from g++-multilib's lib32stdc++6) by dpkg-shlibdeps of dpkg-dev; the ARM
-# builds fetch Debian's own into the build tree (preview/CMakeLists.txt).
-BUILD_PACKAGES="cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64
-    googletest libbenchmark-dev libbenchmark-dev:i386 libpng-dev libpng-dev:i386 zlib1g-dev:i386
-    libstdc++6:i386 dpkg-dev fakeroot $ARM_PACKAGES"
+# packages_harmless PACKAGE...: whether apt would install them without
+# removing or downgrading anything, from its simulation; if not, says which
+# package and why, undoes the i386 architecture added for them, and fails.
+packages_harmless() {
+    if ! plan=$(LC_ALL=C apt-get -s install "$@" 2>&1); then
+        echo "$plan" | grep -v '^\(Inst\|Conf\|Remv\) ' >&2
+        echo "apt cannot install:$*; nothing was changed." >&2
+        packages_unchanged
+        return 1
+    fi
+    harm=$(echo "$plan" | apt_harm)
+    [ -z "$harm" ] && return 0
+    # Which of the packages asked for brings it, each asked alone.
+    culprits=""
+    for package in "$@"; do
+        [ -n "$(LC_ALL=C apt-get -s install "$package" 2>/dev/null | apt_harm)" ] && culprits="$culprits $package"
+    done
+    echo "Installing${culprits:- $*} would make apt$harm; nothing was changed." >&2
+    echo "Install it yourself if you mean to, or build only this machine's own packages: ./build.sh dist native" >&2
+    packages_unchanged
+    return 1
+}
+
+# apt_harm < SIMULATION: " remove NAME ..." and " downgrade NAME (OLD to NEW)"
+# for what an `apt-get -s` run would remove and downgrade, else nothing.
+apt_harm() {
+    plan=$(cat)
+    # "Remv NAME [VERSION]"; "Inst NAME [OLD] (NEW ...)" when it replaces OLD.
+    removed=$(echo "$plan" | sed -n 's/^Remv \([^ ]*\).*/\1/p' | tr '\n' ' ')
+    downgraded=$(echo "$plan" | sed -n 's/^Inst \([^ ]*\) \[\([^]]*\)\] (\([^ ]*\) .*/\1 \2 \3/p' |
+        while read -r name old new; do
+            if dpkg --compare-versions "$new" lt "$old"; then printf '%s ' "$name ($old to $new)"; fi
+        done)
+    [ -n "$removed" ] && printf ' remove %s' "${removed% }"
+    [ -n "$removed" ] && [ -n "$downgraded" ] && printf ' and'
+    [ -n "$downgraded" ] && printf ' downgrade %s' "${downgraded% }"
+    return 0
+}
+
+# The i386 architecture this run added, taken away again when it installs
+# nothing.
+packages_unchanged() {
+    if [ -n "$needs_i386" ]; then
+        $run dpkg --remove-architecture i386
+    fi
+}
+
+# The packages every build needs, then each build's own on this machine: a
+# native build takes the machine's compiler and libraries, a cross build
+# Debian's cross libraries and binutils, or multiarch ones.
+build_packages() {
+    words="cmake ninja-build g++ googletest libpng-dev dpkg-dev fakeroot"
+    for preset in "$@"; do
+        case $preset-$MACHINE_ARCH in
+        win32-*) words="$words g++-mingw-w64-i686" ;;
+        win64-*) words="$words g++-mingw-w64-x86-64" ;;
+        linux64-amd64 | linux32-i386) words="$words libbenchmark-dev" ;;
+        # The preview tool's libraries for this build are Debian's i386 ones,
+        # and its package's Depends are read from them and from
+        # libstdc++6:i386 (not from g++-multilib's lib32stdc++6).
+        linux32-amd64)
+            words="$words g++-multilib libbenchmark-dev:i386 libpng-dev:i386 zlib1g-dev:i386 libstdc++6:i386" ;;
+        linux-arm64-arm64 | linux-armhf-armhf) words="$words clang" ;;
+        # clang with Debian's cross libraries and binutils, which, unlike
+        # Debian's ARM cross compilers, install beside g++-multilib; the
+        # preview tool's libraries are fetched into the build tree
+        # (preview/CMakeLists.txt).
+        linux-arm64-*)
+            words="$words clang binutils-aarch64-linux-gnu libc6-dev-arm64-cross libgcc-12-dev-arm64-cross
+                libstdc++-12-dev-arm64-cross" ;;
+        linux-armhf-*)
+            words="$words clang binutils-arm-linux-gnueabihf libc6-dev-armhf-cross libgcc-12-dev-armhf-cross
+                libstdc++-12-dev-armhf-cross" ;;
+        esac
+    done
+    echo $words
+}
+
+# What the suites run their programs with, beside what they build.
+test_packages() {
+    words="python3 python3-pefile python3-pyelftools llvm clang-format git"
+    for suite in "$@"; do
+        case $suite in
+        linux32-scalar) preset=linux32 ;;
+        win32-scalar) preset=win32 ;;
+        *) preset=$suite ;;
+        esac
+        words="$words $(build_packages "$preset")"
+        case $suite-$MACHINE_ARCH in
+        win*) words="$words wine wine32:i386 wine64" ;;
+        linux64-*) words="$words retroarch retroarch-dev ffmpeg xvfb libgl1-mesa-dri cc65
+                       libretro-nestopia libretro-bsnes-mercury-balanced" ;;
+        linux-arm64-arm64) words="$words retroarch retroarch-dev ffmpeg" ;;
+        # Without NEON, the 32-bit ARM suite runs on a core qemu emulates.
+        linux-armhf-armhf) words="$words retroarch retroarch-dev ffmpeg qemu-user" ;;
+        linux-arm*) words="$words retroarch-dev ffmpeg qemu-user" ;;
+        shaders-*) words="$words retroarch retroarch-dev ffmpeg qemu-user xvfb libgl1-mesa-dri libgl-dev
+                       mesa-vulkan-drivers libvulkan-dev glslang-tools" ;;
+        sanitize-*) words="$words clang libclang-rt-14-dev" ;;
+        packages-*) words="$words $(build_packages $BUILD_PRESETS) retroarch qemu-user lintian debootstrap xvfb
+                       libgl1-mesa-dri imagemagick" ;;
+        esac
+    done
+    echo $words
+}
+
 # The preview tool's benchmark runs it beside these programs.
 PREVIEW_BENCH_PACKAGES="python3 ffmpeg imagemagick"
-TEST_PACKAGES="$BUILD_PACKAGES wine wine32:i386 wine64 python3 python3-pefile python3-pyelftools
-    libclang-rt-14-dev llvm clang-format git retroarch retroarch-dev ffmpeg qemu-user lintian dpkg-dev debootstrap
-    xvfb libgl1-mesa-dri libgl-dev mesa-vulkan-drivers libvulkan-dev glslang-tools imagemagick
-    cc65 libretro-nestopia libretro-bsnes-mercury-balanced"

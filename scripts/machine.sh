@@ -1,0 +1,51 @@
+# Sourced by build.sh and test.sh: what this machine builds and tests, by its
+# Debian architecture (dpkg's, which is the system's even where the kernel is
+# 64-bit under a 32-bit system, as on Raspberry Pi OS).
+#   MACHINE_ARCH      amd64, arm64, armhf or i386
+#   NATIVE_PRESET     the build of this machine's own modules and packages
+#   BUILD_PRESETS     every build this machine makes (./build.sh)
+#   TEST_SUITES       every suite this machine runs (./test.sh)
+#   ALL_SUITES        every suite any machine runs
+#   suite_elsewhere SUITE   prints why this machine cannot run SUITE, or
+#                           nothing when it can
+MACHINE_ARCH=$(dpkg --print-architecture 2>/dev/null || echo unknown)
+ALL_SUITES="linux64 linux32 linux32-scalar win32 win64 win32-scalar linux-arm64 linux-armhf shaders sanitize packages"
+case $MACHINE_ARCH in
+amd64)
+    NATIVE_PRESET=linux64
+    BUILD_PRESETS="win32 win64 linux64 linux32 linux-arm64 linux-armhf"
+    TEST_SUITES=$ALL_SUITES
+    ;;
+arm64)
+    NATIVE_PRESET=linux-arm64
+    BUILD_PRESETS="win32 win64 linux-arm64 linux-armhf"
+    TEST_SUITES="linux-arm64 linux-armhf sanitize"
+    ;;
+armhf)
+    NATIVE_PRESET=linux-armhf
+    BUILD_PRESETS="win32 win64 linux-armhf"
+    TEST_SUITES="linux-armhf"
+    ;;
+i386)
+    NATIVE_PRESET=linux32
+    BUILD_PRESETS="win32 win64 linux32"
+    TEST_SUITES="linux32 linux32-scalar"
+    ;;
+*)
+    echo "$(basename "$0"): this is a '$MACHINE_ARCH' machine; scanline50 builds on Debian's amd64, arm64, armhf and i386" >&2
+    exit 1
+    ;;
+esac
+
+suite_elsewhere() {
+    case " $TEST_SUITES " in *" $1 "*) return 0 ;; esac
+    case $1 in
+    win*) echo "its DLLs run under an x86 Wine, which runs them on amd64 machines" ;;
+    linux64) echo "x86-64 programs, run on amd64 machines" ;;
+    linux32*) echo "i686 programs, run on amd64 and i386 machines" ;;
+    linux-arm64) echo "arm64 programs, which Debian's $MACHINE_ARCH has no binutils to link; run on amd64 and arm64 machines" ;;
+    shaders) echo "desktop GL in an x86-64 RetroArch beside GLES in Debian's arm64 one, run on amd64 machines" ;;
+    sanitize) echo "the sanitizers' runtime, run on amd64 and arm64 machines" ;;
+    packages) echo "checks the packages of every platform, which amd64 machines build" ;;
+    esac
+}
