@@ -26,6 +26,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 . "$here/../packages/fresh_root.sh"
+. "$source/scripts/machine.sh"
 . "$source/scripts/ensure-packages.sh"
 started=$(date +%s)
 # seconds SINCE: the seconds from SINCE to now.
