@@ -11,7 +11,7 @@
 # fetches there, so that only the first run downloads.  Each run copies it
 # into WORK and works in a chroot there, as root, its programs run by
 # qemu-user through binfmt_misc: qemu-user-static and binfmt-support are
-# installed when missing, binfmt_misc mounted and the handler enabled when
+# installed when missing (and debootstrap), binfmt_misc mounted and the handler enabled when
 # they are not.  Those stay, as installing qemu-user-static on a Debian
 # system leaves them, and as other runs on this machine may rely on them by
 # then.  Without root or binfmt_misc the test is skipped (exit 77).
@@ -44,6 +44,7 @@ unmount_root() {
 trap unmount_root EXIT
 trap 'exit 130' INT TERM
 
+ensure_packages debootstrap
 # qemu-user-static's handlers open the emulator when they are enabled (flag
 # F), so that it runs programs inside the chroot, where it is not.
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
@@ -99,7 +100,7 @@ in_root() {
 }
 packages() {
     chroot "$root" dpkg-query -W -f='${Package}:${Architecture} ${Version} ${db:Status-Abbrev}\n' |
-        sort >"$work/$1"
+        LC_ALL=C sort >"$work/$1"
 }
 fail() {
     echo "quickstart_in_fresh_root.sh: $1"
@@ -107,6 +108,7 @@ fail() {
 }
 
 packages packages-fresh
+cut -d' ' -f1 "$work/packages-fresh" >"$work/packages-fresh.names"
 report=""
 step=0
 while IFS= read -r line; do
@@ -122,9 +124,10 @@ while IFS= read -r line; do
     report="$report$line: $(seconds "$since") s; "
 done <"$root/quickstart"
 packages packages-installed
-# Nothing of the fresh root was removed or replaced on the way.
-removed=$(comm -23 "$work/packages-fresh" "$work/packages-installed")
-[ -z "$removed" ] || fail "the quick start removed or replaced: $removed"
+# Nothing of the fresh root was removed on the way (its base is upgraded
+# from the release's updates, as on any Debian that installs something).
+removed=$(cut -d' ' -f1 "$work/packages-installed" | LC_ALL=C comm -23 "$work/packages-fresh.names" -)
+[ -z "$removed" ] || fail "the quick start removed: $(echo $removed)"
 
 chroot "$root" dpkg-query -W -f='${Status}\n' retroarch scanline50-retroarch >"$work/installed" 2>&1 || true
 [ "$(grep -c '^install ok installed$' "$work/installed")" -eq 2 ] ||
