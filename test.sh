@@ -8,6 +8,8 @@
 #   ./test.sh shaders          the shader presets, in RetroArch and in Vulkan
 #   ./test.sh packages         the release packages only (./build.sh dist, then
 #                              their checks)
+#   ./test.sh quickstart-arm64 README's quick start on a fresh Debian 12 arm64,
+#                              under qemu-user (long: never in the default run)
 #   ./test.sh --help           the usage and the suites' names
 # Ends with one line, "N passed, N failed", counting tests, and exits non-zero
 # if any test fails or any suite could not be built or run.
@@ -15,10 +17,12 @@ set -u
 
 cd "$(dirname "$0")"
 . scripts/machine.sh
+# Suites run only when named.
+ON_REQUEST="quickstart-arm64"
 usage() {
     echo "usage: ./test.sh             every suite this machine runs, then the formatting check"
     echo "       ./test.sh SUITE...    those suites, then the formatting check"
-    echo "The suites: $ALL_SUITES"
+    echo "The suites: $ALL_SUITES $ON_REQUEST"
     echo "This $MACHINE_ARCH machine runs: $TEST_SUITES"
 }
 # Checked before anything is installed or built.
@@ -30,7 +34,7 @@ for word in "$@"; do
     esac
 done
 for word in "$@"; do
-    case " $ALL_SUITES " in
+    case " $ALL_SUITES $ON_REQUEST " in
     *" $word "*) ;;
     *)
         echo "test.sh: no suite named '$word'" >&2
@@ -117,6 +121,16 @@ for suite in $SUITES; do
             continue
         fi
         run_ctest "$suite" --test-dir build/packages --output-on-failure
+        continue
+    fi
+    if [ "$suite" = quickstart-arm64 ]; then
+        # Its own project: it clones the commit under test into the root.
+        if ! cmake -S tests/quickstart -B build/quickstart >"$log" 2>&1; then
+            tail -n 40 "$log"
+            broken="$broken $suite"
+            continue
+        fi
+        run_ctest "$suite" --test-dir build/quickstart --output-on-failure
         continue
     fi
     if ! cmake --preset "$suite" -DSCANLINE50_WERROR=ON >"$log" 2>&1 ||
