@@ -149,9 +149,9 @@ if [ "$status" -ne 0 ]; then
 fi
 
 # The installed filter in the root's own RetroArch: the RetroArch suite's
-# preset cases, run there with the pattern cores built by the build tree of
-# this architecture that ./build.sh dist made, once the test's own tools are
-# installed (after the comparison above).
+# cases of the package's presets, run there with the pattern cores built by
+# the build tree of this architecture that ./build.sh dist made, once the
+# test's own tools are installed (after the comparison above).
 echo "==> the installed presets in RetroArch"
 since=$(date +%s)
 build=$(grep -l "^SCANLINE50_DEBIAN_ARCH:[A-Z]*=$arch\$" "$root"/checkout/build/*/CMakeCache.txt | head -n 1)
@@ -171,9 +171,17 @@ in_root retroarch.log "python3 tests/retroarch/run_retroarch.py --multiarch \$(d
     --core-rgb565 $retroarch_tests/scanline50_pattern_rgb565_libretro.so \
     --core-xrgb8888 $retroarch_tests/scanline50_pattern_xrgb8888_libretro.so \
     --offered-cpus $retroarch_tests/offered_cpus.so \
-    --module $filters/scanline50.so --only preset_ --log-dir /tmp/retroarch-logs" || status=$?
+    --module $filters/scanline50.so --only preset_Scanline50 --log-dir /tmp/retroarch-logs" || status=$?
 cat "$work/retroarch.log"
 [ "$status" -eq 0 ] || fail "the installed filter did not draw as it should in the root's RetroArch (logs: $root/tmp/retroarch-logs)"
+# RetroArch's own presets share the folder: every one the package installed
+# must be among those drawn right, in both formats.
+for preset in $(chroot "$root" dpkg -L scanline50-retroarch | sed -n 's|.*/\([^/]*\)\.filt$|\1|p'); do
+    for format in rgb565 xrgb8888; do
+        grep -q "^ok   preset_${preset}_$format: " "$work/retroarch.log" ||
+            fail "the installed preset $preset.filt was not drawn right in $format"
+    done
+done
 report="${report}RetroArch checks: $(seconds "$since") s"
 
 unmount_root
