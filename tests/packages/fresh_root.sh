@@ -15,12 +15,14 @@
 # files (Origin Debian, the codename bookworm), fetched into FOLDER.
 fresh_root_sources() {
     debian_archive "$1" "$2" || {
-        tail -20 "$2/update.log"
+        tail -20 "$2/update.log" >&2
         return 1
     }
-    debian_apt_get indextargets --format '$(ORIGIN) $(CODENAME) $(REPO_URI) $(COMPONENT)' \
-        'Created-By: Packages' | awk '
-        $1 == "Debian" && $2 ~ /^bookworm(-updates|-security)?$/ {
+    # An entry's packages of architecture "all" come with any architecture
+    # it is kept to: only ARCH's own show that it carries ARCH.
+    debian_apt_get indextargets --format '$(ORIGIN) $(CODENAME) $(REPO_URI) $(COMPONENT) $(ARCHITECTURE)' \
+        'Created-By: Packages' | awk -v arch="$1" '
+        $1 == "Debian" && $2 ~ /^bookworm(-updates|-security)?$/ && $5 == arch {
             key = $3 " " $2
             if (!(key in components)) order[n++] = key
             if (index(" " components[key] " ", " " $4 " ") == 0) components[key] = components[key] " " $4
