@@ -1,6 +1,6 @@
 #!/bin/sh
-# README's quick start, as a user runs it on a fresh Debian 12 of another
-# architecture: the commit under test cloned into the root, each line of
+# README's quick start, as a user runs it on a fresh Debian 12 of the
+# architecture ARCH: the commit under test cloned into the root, each line of
 # README's quick-start block run there in turn from the checkout's top
 # folder (./build.sh dist, then the install line, through sudo), the
 # installed filter drawing correct pixels in the RetroArch that apt brought,
@@ -9,12 +9,13 @@
 # The root (tests/packages/fresh_root.sh, with git and sudo, as a user who
 # cloned has them) is made once into CACHE and kept, with the packages apt
 # fetches there, so that only the first run downloads.  Each run copies it
-# into WORK and works in a chroot there, as root, its programs run by
-# qemu-user through binfmt_misc: qemu-user-static and binfmt-support are
-# installed when missing (and debootstrap), binfmt_misc mounted and the handler enabled when
-# they are not.  Those stay, as installing qemu-user-static on a Debian
-# system leaves them, and as other runs on this machine may rely on them by
-# then.  Without root or binfmt_misc the test is skipped (exit 77).
+# into WORK and works in a chroot there, as root.  Where ARCH is not this
+# machine's, the root's programs run under qemu-user through binfmt_misc:
+# qemu-user-static and binfmt-support are installed when missing,
+# binfmt_misc mounted and the handler enabled when they are not.  Those
+# stay, as installing qemu-user-static on a Debian system leaves them, and
+# as other runs on this machine may rely on them by then.  Without root or
+# binfmt_misc the test is skipped (exit 77).
 set -eu
 arch=$1
 source=$(realpath "$2")
