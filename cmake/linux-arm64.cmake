@@ -18,7 +18,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -Wl,--as-needed)
 # Debian's binutils carry these names on arm64 machines too.
 set(CMAKE_OBJDUMP aarch64-linux-gnu-objdump)
 set(CMAKE_STRIP aarch64-linux-gnu-strip)
-if(CMAKE_CROSSCOMPILING)
+if(scanline50_cross)
     set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
     set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
     set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -19,7 +19,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -Wl,--as-needed)
 # Debian's binutils carry these names on armhf machines too.
 set(CMAKE_OBJDUMP arm-linux-gnueabihf-objdump)
 set(CMAKE_STRIP arm-linux-gnueabihf-strip)
-if(CMAKE_CROSSCOMPILING)
+if(scanline50_cross)
     set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
     set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
     set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
