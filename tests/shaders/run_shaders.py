@@ -478,6 +478,29 @@ def glslang_check(name, gles, core_level, highest, variant, tools, work):
         raise Failure("glslangValidator: " + " ".join((result.stdout + result.stderr).split()))
 
 
+# What Quick Menu -> Shaders -> Shader Parameters offers: (default, minimum,
+# maximum, step) of each parameter, the same in every shader file.
+MENU = {
+    "SCANLINE50_BRIGHTNESS": (50, 0, 100, 25),
+    "SCANLINE50_RGB565": (0, 0, 1, 1),
+    "SCANLINE50_LINES": (0, 0, 1, 1),
+    "SCANLINE50_TALL_FRAMES": (0, 0, 1, 1),
+}
+
+
+def parameters_check(tools):
+    """Every shader file declares the parameters of MENU, in its order."""
+    for shader in sorted(tools.shaders.glob("scanline50.*")):
+        if shader.suffix not in (".glsl", ".slang"):
+            continue
+        declared = {}
+        for match in re.finditer(r'^#pragma parameter (\w+) "[^"]*" (.*)$', shader.read_text(),
+                                 re.MULTILINE):
+            declared[match.group(1)] = tuple(float(v) for v in match.group(2).split())
+        if declared != MENU or list(declared) != list(MENU):
+            raise Failure(f"{shader.name} declares {declared}, not {MENU}")
+
+
 # --- The slang shader in slang_host on lavapipe -----------------------------
 
 
@@ -988,6 +1011,15 @@ def main():
             failed += not ok
     finally:
         shutil.rmtree(glslang_work, ignore_errors=True)
+    if not args.only or args.only in "parameters":
+        try:
+            parameters_check(args)
+            ok, message = True, "every shader file offers " + ", ".join(MENU)
+        except Failure as failure:
+            ok, message = False, str(failure)
+        print(f"{'ok  ' if ok else 'FAIL'} parameters: {message}")
+        passed += ok
+        failed += not ok
     for case, (ok, message) in zip(table, results):
         if ok and case.same_as:
             if case.same_as not in pictures:

@@ -1,6 +1,7 @@
 """What the scanline50 shaders must draw, worked out from the filter's rules
-with integers alone: the pattern core's frame, how a frontend hands it to a
-shader (8-bit levels), and the picture at any integer scale."""
+with integers and fractions alone: the pattern core's frame, how a frontend
+hands it to a shader (8-bit levels), the pass at any size, and the viewport
+that shows it."""
 
 import math
 import sys
