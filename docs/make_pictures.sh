@@ -1,13 +1,12 @@
 #!/bin/sh
-# Makes the pictures of the looks, docs/look_*.png, docs/compare.png and the
-# shader's, docs/shader_*.png:
-# the project's own
-# scene (docs/art/) built with cc65 and run in Debian's real libretro cores,
-# nestopia (NES) and bsnes-mercury-balanced (SNES), by RetroArch through
-# each preset; the filtered frame is recorded losslessly (null video driver)
-# and a crop of it enlarged twice.  compare.png is the NES frame recorded
-# without a filter, through scanline50-preview --side-by-side.  Needs a
-# linux64 build (cmake --preset
+# Makes the pictures of the looks, docs/look_*.png, docs/compare.png and
+# docs/shader_*.png: the project's own scene (docs/art/) built with cc65 and
+# run in Debian's real libretro cores, nestopia (NES) and
+# bsnes-mercury-balanced (SNES), by RetroArch through each preset; the
+# filtered frame is recorded losslessly (null video driver), the shader's
+# frame saved by the gl driver under Xvfb, and a crop of it enlarged twice.
+# compare.png is the NES frame recorded without a filter, through
+# scanline50-preview --side-by-side.  Needs a linux64 build (cmake --preset
 # linux64 && cmake --build --preset linux64) and the packages cc65,
 # retroarch, libretro-nestopia, libretro-bsnes-mercury-balanced, ffmpeg and
 # xvfb.
