@@ -2,9 +2,9 @@
 // scanline50 for RetroArch's slang drivers: each source pixel an N x N
 // block, its top floor(N / 2) rows (or left columns) dimmed, with the CPU
 // filter's rounding exactly; a frame of 400 lines or more may be taken as
-// line-doubled. The GLSL shader beside this one draws the same picture with the
-// same arithmetic: the functions below are its own, the parameter read from
-// the uniform block.
+// line-doubled. The GLSL shader beside this one draws the same picture with
+// the same arithmetic: the functions below are its own, the parameters read
+// from the uniform block.
 
 #pragma parameter SCANLINE50_BRIGHTNESS "Scanline brightness (%)" 50.0 0.0 100.0 25.0
 #pragma parameter SCANLINE50_RGB565 "Core draws RGB565 (0 = no, 1 = yes)" 0.0 0.0 1.0 1.0
