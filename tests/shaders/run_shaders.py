@@ -716,6 +716,14 @@ def looks_cases():
                                   frame, 2, preset=preset, brightness=brightness,
                                   rgb565=int(fmt == "rgb565"), tall_frames=1, sizes=sizes,
                                   same_as=cpu))
+    # And its paired 4x against the anyscale pass at integer scale 4 (each
+    # line two rows), on a narrower core of the same heights.
+    narrow = tuple((65, h) for _, h in SWITCHING[448])
+    table.append(Case("cpu_filter_paired_x4_448_xrgb8888", "xrgb8888", (65, 448), 4,
+                      preset="cpu", brightness=50, tall_frames=1, sizes=narrow, slang=False))
+    table.append(Case("paired_anyscale_x4_448_xrgb8888", "xrgb8888", (65, 448), 4,
+                      preset=ANYSCALE, brightness=50, rgb565=0, tall_frames=1, sizes=narrow,
+                      same_as="cpu_filter_paired_x4_448_xrgb8888"))
     # Paired from 400 lines, by the frame's own height: a 400-line frame is,
     # a 398-line one is not; at 2x the CPU filter agrees (its largest frame
     # is the frame itself), at 1x every even row of the 400 lines is dimmed
