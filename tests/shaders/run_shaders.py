@@ -44,7 +44,8 @@ RUN_TIMEOUT_SECONDS = 30
 # --max-frames=5: the screenshot shows the core's frame number 4.
 MAX_FRAMES = 5
 SHOT_FRAME = 4
-PARAMETERS = ("SCANLINE50_BRIGHTNESS", "SCANLINE50_RGB565")
+PARAMETERS = ("SCANLINE50_BRIGHTNESS", "SCANLINE50_RGB565", "SCANLINE50_LINES",
+              "SCANLINE50_TALL_FRAMES")
 
 # What RetroArch 1.14 prints (with --verbose) when it draws without the
 # preset's shader, though it exits with 0.
@@ -109,11 +110,18 @@ class Case:
 
     name: str
     fmt: str
-    size: tuple
+    size: tuple  # the frame shown
     scale: int
     preset: str = "scanline50"  # shipped preset the case is based on, or "cpu"
     brightness: float = None  # None: the preset's own value (the default)
     rgb565: float = None
+    lines: float = None  # SCANLINE50_LINES, or the CPU filter's lines = vertical
+    tall_frames: float = None  # SCANLINE50_TALL_FRAMES, or tall_frames = paired
+    # The core's frame sizes in turn, as a game that switches modes draws
+    # them: the first its base geometry (which sizes the viewport), the
+    # largest its announced maximum; `size` is the one the screenshot shows.
+    # None: every frame at `size`.
+    sizes: tuple = None
     smooth: bool = False
     shipped: bool = False  # the shipped preset file itself, as it is
     slang: bool = True  # also drawn by the slang shader in slang_host
@@ -131,24 +139,49 @@ class Case:
     control: str = None
     picture: bool = False  # the core's colour bars, for a person to look at
 
+    def __post_init__(self):
+        if self.sizes and self.sizes[SHOT_FRAME % len(self.sizes)] != self.size:
+            raise ValueError(f"{self.name}: the screenshot's frame is not {self.size}")
+
     def effective(self):
         brightness = 50 if self.brightness is None else self.brightness
         rgb565 = 0 if self.rgb565 is None else self.rgb565
         return brightness, rgb565
 
-    def expected(self):
-        """The pictures the case may draw: one, or on GLES, for an RGB565
-        core read as 8-bit levels, one for each way of widening its pixels
-        (Mesa's llvmpipe repeats the top bits there)."""
+    def parameters(self):
+        return dict(zip(PARAMETERS, (self.brightness, self.rgb565, self.lines, self.tall_frames)))
+
+    def viewport(self):
+        """Integer scaling sizes it from the core's base geometry."""
+        width, height = self.sizes[0] if self.sizes else self.size
+        return width * self.scale, height * self.scale
+
+    def expected(self, shaders, viewport=True):
+        """The pictures the case may draw (or its pass, with `viewport`
+        false): one, or on GLES, for an RGB565 core read as 8-bit levels, one
+        for each way of widening its pixels (Mesa's llvmpipe repeats the top
+        bits there)."""
         words = model.source_words(self.fmt, *self.size, SHOT_FRAME)
         brightness, rgb565 = self.effective()
+        lines = self.lines or 0
+        tall_frames = self.tall_frames or 0
         if self.preset == "cpu":
-            return [model.cpu_filter_picture(self.fmt, words, brightness, self.scale)]
+            largest = max(h for _, h in self.sizes) if self.sizes else None
+            picture = model.cpu_filter_picture(self.fmt, words, brightness, self.scale,
+                                               lines=lines, tall_frames=tall_frames,
+                                               largest_height=largest)
+            # RetroArch shows a paired frame's output of fewer rows in the
+            # viewport of the core's base geometry.
+            width = self.size[0] * self.scale
+            return [model.shown(picture, (width, len(picture) // 3 // width), self.viewport())]
         widenings = [model.widen_replicating if self.replicated else model.widen_rounding]
         if CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565" and rgb565 == 0:
             widenings.append(model.widen_replicating)
+        pass_size = pass_output_size(self, read_preset(shaders / f"{self.preset}.glslp"))
         return [model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen,
-                                       rows_up=self.gpu_core)
+                                       rows_up=self.gpu_core, lines=lines,
+                                       tall_frames=tall_frames, pass_size=pass_size,
+                                       viewport=self.viewport() if viewport else pass_size)
                 for widen in widenings]
 
 
@@ -173,8 +206,7 @@ def case_preset_text(case, shaders):
     lines = ['shaders = "1"', f'shader0 = "{shader}"']
     for key in ("filter_linear0", "scale_type0", "scale0"):
         lines.append(f'{key} = "{shipped[key]}"')
-    values = {"SCANLINE50_BRIGHTNESS": case.brightness, "SCANLINE50_RGB565": case.rgb565}
-    set_values = {k: v for k, v in values.items() if v is not None}
+    set_values = {k: v for k, v in case.parameters().items() if v is not None}
     if set_values:
         lines.append('parameters = "{}"'.format(";".join(set_values)))
         lines += [f'{k} = "{float(v):f}"' for k, v in set_values.items()]
@@ -182,14 +214,13 @@ def case_preset_text(case, shaders):
 
 
 def pass_output_size(case, preset):
-    """The pass's output size as the preset's scale type gives it, with the
-    viewport at `scale` times the frame."""
+    """The pass's output size as the preset's scale type gives it."""
     width, height = case.size
     if preset["scale_type0"] == "source":
         factor = float(preset["scale0"])
         return round(width * factor), round(height * factor)
     if preset["scale_type0"] == "viewport":
-        return width * case.scale, height * case.scale
+        return case.viewport()
     raise Failure(f"scale type {preset['scale_type0']!r} is not modelled")
 
 
@@ -274,6 +305,10 @@ def run_retroarch(case, tools, display, work, extra_args, extra_config=""):
         DBUS_FATAL_WARNINGS="0",
         SCANLINE50_PATTERN_SIZE="{}x{}".format(*case.size),
     )
+    if case.sizes:
+        env["SCANLINE50_PATTERN_SIZES"] = ",".join("{}x{}".format(*size) for size in case.sizes)
+        env["SCANLINE50_PATTERN_MAX_SIZE"] = "{}x{}".format(
+            max(w for w, _ in case.sizes), max(h for _, h in case.sizes))
     context = CONTEXTS[case.context]
     env.update(context.env)
     if case.picture:
@@ -327,7 +362,9 @@ def gl_picture(case, tools, display, work):
         os.symlink(tools.cpu_filter, filters / tools.cpu_filter.name)
         filt = filters / "case.filt"
         filt.write_text(f'filter = scanline50\nscanline50_brightness = "{case.brightness}"\n'
-                        f'scanline50_scale = "{case.scale}"\n')
+                        f'scanline50_scale = "{case.scale}"\n'
+                        f'scanline50_lines = "{"vertical" if case.lines else "horizontal"}"\n'
+                        f'scanline50_tall_frames = "{"paired" if case.tall_frames else "full"}"\n')
         picture, log_text = run_retroarch(case, tools, display, work, [],
                                           f'video_filter = "{filt}"\n')
         if "[SoftFilter]: Found plug: Scanline50 (scanline50)." not in log_text:
@@ -441,6 +478,29 @@ def glslang_check(name, gles, core_level, highest, variant, tools, work):
         raise Failure("glslangValidator: " + " ".join((result.stdout + result.stderr).split()))
 
 
+# What Quick Menu -> Shaders -> Shader Parameters offers: (default, minimum,
+# maximum, step) of each parameter, the same in every shader file.
+MENU = {
+    "SCANLINE50_BRIGHTNESS": (50, 0, 100, 25),
+    "SCANLINE50_RGB565": (0, 0, 1, 1),
+    "SCANLINE50_LINES": (0, 0, 1, 1),
+    "SCANLINE50_TALL_FRAMES": (0, 0, 1, 1),
+}
+
+
+def parameters_check(tools):
+    """Every shader file declares the parameters of MENU, in its order."""
+    for shader in sorted(tools.shaders.glob("scanline50.*")):
+        if shader.suffix not in (".glsl", ".slang"):
+            continue
+        declared = {}
+        for match in re.finditer(r'^#pragma parameter (\w+) "[^"]*" (.*)$', shader.read_text(),
+                                 re.MULTILINE):
+            declared[match.group(1)] = tuple(float(v) for v in match.group(2).split())
+        if declared != MENU or list(declared) != list(MENU):
+            raise Failure(f"{shader.name} declares {declared}, not {MENU}")
+
+
 # --- The slang shader in slang_host on lavapipe -----------------------------
 
 
@@ -502,14 +562,15 @@ def slang_picture(case, tools, work):
     command = [
         str(tools.slang_host), "--vertex", str(spirv["vertex"]),
         "--fragment", str(spirv["fragment"]), "--source", str(source_file(case, work)),
-        "--source-format", "xrgb8888" if case.replicated else case.fmt, "--source-size", "{}x{}".format(*case.size),
+        "--source-format", "xrgb8888" if case.replicated else case.fmt,
+        "--source-size", "{}x{}".format(*case.size),
         "--output-size", f"{width}x{height}", "--output", str(out),
     ]
     # As RetroArch does: each parameter at the shader's default unless the
     # preset sets it.
     values = dict(spirv["defaults"])
     if not case.shipped:
-        for name, value in zip(PARAMETERS, (case.brightness, case.rgb565)):
+        for name, value in case.parameters().items():
             if value is not None:
                 values[name] = value
     for name, value in values.items():
@@ -531,13 +592,13 @@ def slang_picture(case, tools, work):
 # --- Checking pictures ------------------------------------------------------
 
 
-def compare(case, got, wants, what):
-    """Passes if `got` is one of the pictures `wants`; shows how it differs
-    from the first."""
+def compare(case, got, wants, what, width=None):
+    """Passes if `got` is one of the pictures `wants` (`width` pixels wide,
+    the viewport's unless given); shows how it differs from the first."""
     if got in wants:
         return
     want = wants[0]
-    width = case.size[0] * case.scale
+    width = width or case.viewport()[0]
     if len(got) != len(want):
         got_pixels = len(got) // 3
         raise Failure(f"{what}: {got_pixels} pixels, the model has {len(want) // 3}"
@@ -555,7 +616,7 @@ def run_case(case, tools, displays, log_dir, pictures):
     display = displays.get()
     started = time.monotonic()
     try:
-        wants = None if case.control else case.expected()
+        wants = None if case.control else case.expected(tools.shaders)
         if case.replicated:
             slang_work = work / "slang"
             slang_work.mkdir()
@@ -572,7 +633,16 @@ def run_case(case, tools, displays, log_dir, pictures):
         if case.slang and wants is not None and tools.slang_host:
             slang_work = work / "slang"
             slang_work.mkdir()
-            compare(case, slang_picture(case, tools, slang_work), [got], "slang against GLSL")
+            drawn = slang_picture(case, tools, slang_work)
+            pass_size = pass_output_size(case, read_preset(tools.shaders / f"{case.preset}.slangp"))
+            if pass_size != case.viewport():
+                # RetroArch shows a pass of another size by nearest sampling:
+                # the whole pass as modelled, and what the viewport shows of
+                # it as GLSL's picture.
+                compare(case, drawn, case.expected(tools.shaders, viewport=False), "slang's pass",
+                        pass_size[0])
+                drawn = model.shown(drawn, pass_size, case.viewport())
+            compare(case, drawn, [got], "slang against GLSL")
             notes.append("slang identical")
         return True, ", ".join(notes) + f" ({time.monotonic() - started:.2f} s)"
     except Failure as failure:
@@ -596,8 +666,105 @@ SIZE_AT_2X = (97, 67)
 SIZE_AT_SCALE = {1: (131, 129), 2: (75, 69), 3: (53, 45), 4: (41, 37), 5: (29, 27), 6: (25, 23)}
 
 
+# A game that switches between 224 and 448 lines (SNES high-resolution and
+# interlaced modes): base geometry 256 x 224, its largest frame 448 lines;
+# the screenshot shows a 224-line frame or a 448-line one.
+SHORT_FRAME, TALL_FRAME = (256, 224), (256, 448)
+SWITCHING = {224: (SHORT_FRAME, TALL_FRAME), 448: (SHORT_FRAME, TALL_FRAME, TALL_FRAME)}
+ANYSCALE = "scanline50-anyscale"
+# Debian's arm64 RetroArch (GLES) shows a frame whose pitch is an odd number
+# of pixels skewed, row y moved y pixels left (the pattern core's pitch is
+# its width + 3): the other contexts' tall frames are 255 pixels wide.
+SWITCHING_255 = {height: tuple((255, h) for _, h in sizes) for height, sizes in SWITCHING.items()}
+
+
 def shader_2x_name(fmt, brightness, rgb565):
     return f"x2_{fmt}_brightness{brightness}_rgb565_{rgb565}"
+
+
+def looks_cases():
+    """Vertical lines and paired tall frames: against the CPU filter
+    wherever it draws the same look in the same viewport, and against the
+    model where only the shader draws it."""
+    table = []
+    # Vertical lines: the CPU filter's 2x against the 2x pass, its 3x and
+    # 4x against the viewport-sized pass; that pass at 1x (none dimmed) and 5x.
+    for fmt, brightness in (("rgb565", 50), ("xrgb8888", 25)):
+        for scale, preset in ((2, "scanline50"), (3, ANYSCALE), (4, ANYSCALE)):
+            size = SIZE_AT_2X if scale == 2 else SIZE_AT_SCALE[scale]
+            shader = f"vertical_{preset}_x{scale}_{fmt}_brightness{brightness}"
+            table.append(Case(shader, fmt, size, scale, preset=preset, brightness=brightness,
+                              rgb565=int(fmt == "rgb565"), lines=1))
+            table.append(Case(f"cpu_filter_{shader}", fmt, size, scale, preset="cpu",
+                              brightness=brightness, lines=1, slang=False, same_as=shader))
+    for scale in (1, 5):
+        table.append(Case(f"vertical_{ANYSCALE}_x{scale}_xrgb8888_brightness0", "xrgb8888",
+                          SIZE_AT_SCALE[scale], scale, preset=ANYSCALE, brightness=0, rgb565=0,
+                          lines=1))
+
+    # Paired: the CPU filter's paired 2x against both presets at integer
+    # scale 2 in the viewport of a 256 x 224 core, on its 224-line frame
+    # (drawn as ever) and its 448-line one (one scanline a pair of lines).
+    for fmt, brightness in (("rgb565", 25), ("xrgb8888", 75)):
+        for height, sizes in SWITCHING.items():
+            frame = sizes[SHOT_FRAME % len(sizes)]
+            cpu = f"cpu_filter_paired_{height}_{fmt}_brightness{brightness}"
+            table.append(Case(cpu, fmt, frame, 2, preset="cpu", brightness=brightness,
+                              tall_frames=1, sizes=sizes, slang=False))
+            for preset in ("scanline50", ANYSCALE):
+                table.append(Case(f"paired_{preset}_{height}_{fmt}_brightness{brightness}", fmt,
+                                  frame, 2, preset=preset, brightness=brightness,
+                                  rgb565=int(fmt == "rgb565"), tall_frames=1, sizes=sizes,
+                                  same_as=cpu))
+    # And its paired 4x against the anyscale pass at integer scale 4 (each
+    # line two rows), on a narrower core of the same heights.
+    narrow = tuple((65, h) for _, h in SWITCHING[448])
+    table.append(Case("cpu_filter_paired_x4_448_xrgb8888", "xrgb8888", (65, 448), 4,
+                      preset="cpu", brightness=50, tall_frames=1, sizes=narrow, slang=False))
+    table.append(Case("paired_anyscale_x4_448_xrgb8888", "xrgb8888", (65, 448), 4,
+                      preset=ANYSCALE, brightness=50, rgb565=0, tall_frames=1, sizes=narrow,
+                      same_as="cpu_filter_paired_x4_448_xrgb8888"))
+    # Paired from 400 lines, by the frame's own height: a 400-line frame is,
+    # a 398-line one is not; at 2x the CPU filter agrees (its largest frame
+    # is the frame itself), at 1x every even row of the 400 lines is dimmed
+    # and none of the 398.
+    for height in (400, 398):
+        shader = f"paired_threshold_scanline50_{height}_rgb565"
+        table.append(Case(shader, "rgb565", (65, height), 2, brightness=50, rgb565=1,
+                          tall_frames=1))
+        table.append(Case(f"cpu_filter_{shader}", "rgb565", (65, height), 2, preset="cpu",
+                          brightness=50, tall_frames=1, slang=False, same_as=shader))
+        table.append(Case(f"paired_threshold_{ANYSCALE}_x1_{height}_xrgb8888", "xrgb8888",
+                          (131, height), 1, preset=ANYSCALE, brightness=0, rgb565=0,
+                          tall_frames=1))
+
+    # Both set: vertical lines alone, which pairing (rows only) leaves as
+    # they are; in the anyscale pass also with columns twice as wide as rows
+    # are high (sx = 2, sy = 1).
+    for preset, fmt in (("scanline50", "xrgb8888"), (ANYSCALE, "rgb565")):
+        alone = f"vertical_{preset}_448_{fmt}"
+        for tall_frames in (0, 1):
+            table.append(Case(alone if tall_frames == 0 else f"vertical_paired_{preset}_448_{fmt}",
+                              fmt, TALL_FRAME, 2, preset=preset, brightness=50,
+                              rgb565=int(fmt == "rgb565"), lines=1, tall_frames=tall_frames,
+                              sizes=SWITCHING[448], same_as=alone if tall_frames else None))
+
+    # Both new parameters 0 draw today's pictures; the shipped presets
+    # (both 0) on a 448-line frame draw no lines at all.
+    table.append(Case("zero_x2_rgb565", "rgb565", SIZE_AT_2X, 2, brightness=50, rgb565=1,
+                      lines=0, tall_frames=0, same_as=shader_2x_name("rgb565", 50, 1)))
+    table.append(Case("zero_anyscale_x3_rgb565", "rgb565", SIZE_AT_SCALE[3], 3, preset=ANYSCALE,
+                      brightness=75, rgb565=1, lines=0, tall_frames=0,
+                      same_as="anyscale_x3_rgb565_brightness75_smooth_false"))
+    for preset, fmt in (("scanline50", "rgb565"), (ANYSCALE, "xrgb8888")):
+        table.append(Case(f"shipped_{preset}_448_{fmt}", fmt, TALL_FRAME, 2, preset=preset,
+                          shipped=True, sizes=SWITCHING[448]))
+
+    # A GPU-drawn core's columns come in their own order: its vertical lines
+    # are the left columns.
+    table.append(Case("gpu_core_vertical_x2_brightness25", "xrgb8888", SIZE_AT_2X, 2,
+                      brightness=25, rgb565=0, lines=1, gpu_core=True, slang=False))
+    return table
 
 
 def cases():
@@ -672,7 +839,7 @@ def cases():
     # The harness sees a shader RetroArch could not compile.
     table.append(Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50,
                       slang=False, control="broken"))
-    return table + [case for context in CONTEXTS if context != "gl"
+    return table + looks_cases() + [case for context in CONTEXTS if context != "gl"
                     for case in context_cases(context)]
 
 
@@ -680,8 +847,10 @@ def context_cases(context):
     """Each rule once in another context: every dimming rule but 100 % (the
     undimmed rows draw it everywhere), both formats and both readings of
     RGB565, the 2x pass and the viewport-sized one at 1x, 3x and 4x,
-    smoothing on, a halfway brightness, a shipped preset as it is; and the
-    controls that show the context strict."""
+    smoothing on, a halfway brightness, a shipped preset as it is, vertical
+    lines in both passes, a 448-line frame paired in both, the 400-line rule
+    each way, and both parameters set; and the controls that show the
+    context strict."""
     anyscale = "scanline50-anyscale"
     table = [
         Case("x2_xrgb8888_brightness75", "xrgb8888", SIZE_AT_2X, 2, brightness=75, rgb565=0),
@@ -694,6 +863,21 @@ def context_cases(context):
         Case("anyscale_x4_xrgb8888_brightness0", "xrgb8888", SIZE_AT_SCALE[4], 4,
              preset=anyscale, brightness=0, rgb565=0),
         Case("shipped_scanline50_rgb565", "rgb565", SIZE_AT_2X, 2, shipped=True),
+        Case("vertical_x2_rgb565_brightness50", "rgb565", SIZE_AT_2X, 2, brightness=50,
+             rgb565=1, lines=1),
+        Case("vertical_anyscale_x3_xrgb8888_brightness25", "xrgb8888", SIZE_AT_SCALE[3], 3,
+             preset=anyscale, brightness=25, rgb565=0, lines=1),
+        Case("paired_scanline50_448_xrgb8888", "xrgb8888", (255, 448), 2, brightness=75,
+             rgb565=0, tall_frames=1, sizes=SWITCHING_255[448]),
+        Case("paired_anyscale_448_rgb565", "rgb565", (255, 448), 2, preset=anyscale,
+             brightness=25, rgb565=1, tall_frames=1, sizes=SWITCHING_255[448]),
+        Case("paired_threshold_anyscale_x1_400", "xrgb8888", (131, 400), 1, preset=anyscale,
+             brightness=0, rgb565=0, tall_frames=1),
+        Case("paired_threshold_anyscale_x1_398", "xrgb8888", (131, 398), 1, preset=anyscale,
+             brightness=0, rgb565=0, tall_frames=1),
+        Case("vertical_paired_anyscale_448_xrgb8888", "xrgb8888", (255, 448), 2,
+             preset=anyscale, brightness=50, rgb565=0, lines=1, tall_frames=1,
+             sizes=SWITCHING_255[448]),
         Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50, control="broken"),
     ]
     # GLSL 1.30 is beyond a GL 2.x context, and GLES 2.0 has no GLSL ES 3.00.
@@ -703,7 +887,7 @@ def context_cases(context):
     gpu_core = context == "gl3.1_core"
     return [dataclasses.replace(case, name=f"{context}_{case.name}", context=context, slang=False,
                                 gpu_core=gpu_core)
-            for case in table if not gpu_core or case.fmt == "xrgb8888"]
+            for case in table if not gpu_core or (case.fmt == "xrgb8888" and not case.sizes)]
 
 
 # --- Running them -----------------------------------------------------------
@@ -835,6 +1019,15 @@ def main():
             failed += not ok
     finally:
         shutil.rmtree(glslang_work, ignore_errors=True)
+    if not args.only or args.only in "parameters":
+        try:
+            parameters_check(args)
+            ok, message = True, "every shader file offers " + ", ".join(MENU)
+        except Failure as failure:
+            ok, message = False, str(failure)
+        print(f"{'ok  ' if ok else 'FAIL'} parameters: {message}")
+        passed += ok
+        failed += not ok
     for case, (ok, message) in zip(table, results):
         if ok and case.same_as:
             if case.same_as not in pictures:
