@@ -96,7 +96,7 @@ packages_unchanged() {
 # native build takes the machine's compiler and libraries, a cross build
 # Debian's cross libraries and binutils, or multiarch ones.
 build_packages() {
-    words="cmake ninja-build g++ googletest libpng-dev dpkg-dev fakeroot"
+    words="cmake ninja-build g++ googletest libpng-dev dpkg-dev fakeroot python3"
     for preset in "$@"; do
         case $preset-$MACHINE_ARCH in
         win32-*) words="$words g++-mingw-w64-i686" ;;
