@@ -48,15 +48,12 @@ cd "$(dirname "$0")"
 . scripts/machine.sh
 . scripts/ensure-packages.sh
 
-if [ "${1:-}" = bench ] || [ "${1:-}" = bench-preview ]; then
+if [ "${1:-}" = bench ]; then
     case $MACHINE_ARCH in amd64 | i386) ;; *)
-        echo "build.sh: the benchmarks time x86 code against x86 peers; this is a $MACHINE_ARCH machine" >&2
+        echo "build.sh: the benchmark times x86 code against x86 peers; this is a $MACHINE_ARCH machine" >&2
         exit 1
         ;;
     esac
-fi
-
-if [ "${1:-}" = bench ]; then
     shift
     ensure_packages $(build_packages "$NATIVE_PRESET")
     cmake --preset "$NATIVE_PRESET" >/dev/null

@@ -40,9 +40,10 @@ TAKEN = ((), ("dist",), ("native",), ("dist", "native"), ("bench",), ("bench", "
 
 
 def run_build_sh(words):
-    """build.sh's exit status, output, errors and the fake tools' calls."""
+    """build.sh's exit status, output, errors and the fake tools' calls, on
+    an amd64 machine, which takes every word."""
     with tempfile.TemporaryDirectory() as folder:
-        return run_with_fakes([BUILD_SH, *words], folder, FAKE_TOOLS)
+        return run_with_fakes([BUILD_SH, *words], folder, FAKE_TOOLS, {"dpkg": "#!/bin/sh\necho amd64\n"})
 
 
 class Words(unittest.TestCase):

@@ -101,7 +101,7 @@ class ArmMachine(unittest.TestCase):
         self.assertEqual(status, 2, err)
         self.assertEqual(called, [])
         self.assertEqual(err, "test.sh: win32 does not run on this arm64 machine: "
-                              "its DLLs run under an x86 Wine, which runs them on amd64 machines\n")
+                              "its DLLs run under an x86 Wine: on amd64 machines\n")
 
 
 if __name__ == "__main__":
