@@ -51,7 +51,7 @@ ensure_packages() {
 packages_harmless() {
     if ! plan=$(LC_ALL=C apt-get -s install "$@" 2>&1); then
         echo "$plan" | grep -v '^\(Inst\|Conf\|Remv\) ' >&2
-        echo "apt cannot install:$*; nothing was changed." >&2
+        echo "apt cannot install $*; nothing was changed." >&2
         packages_unchanged
         return 1
     fi
