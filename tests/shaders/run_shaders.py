@@ -6,7 +6,8 @@ GLSL: in the real RetroArch, its gl driver on Mesa's llvmpipe under Xvfb,
 in each GL context the driver makes (CONTEXTS): the host's RetroArch in
 desktop GL contexts, and Debian's own arm64 RetroArch, a GLES build, in GLES
 ones, under qemu-user (on an amd64 machine) or as the machine's own (on an
-arm64 one, which has no desktop GL RetroArch). Each case starts RetroArch with the pattern core at a
+arm64 one, which has no desktop GL RetroArch). Each case starts RetroArch
+with the pattern core at a
 size of its own, a shader preset (a shipped one, or one the case writes
 naming the shipped shader), a configuration in a temporary folder, and takes
 the GPU screenshot of the viewport after the fifth frame; its log must name
@@ -172,12 +173,15 @@ class Case:
         widenings = [model.widen_replicating if self.replicated else model.widen_rounding]
         gles_rgb565 = self.gl and CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565"
         if self.preset == "cpu":
+            # The filter's RGB565 output is widened as an RGB565 core's is.
+            if gles_rgb565:
+                widenings.append(model.widen_replicating)
             largest = max(h for _, h in self.sizes) if self.sizes else None
             width = self.size[0] * self.scale
             pictures = [model.cpu_filter_picture(self.fmt, words, brightness, self.scale, widen,
                                                  lines=lines, tall_frames=tall_frames,
                                                  largest_height=largest)
-                        for widen in widenings + [model.widen_replicating] * gles_rgb565]
+                        for widen in widenings]
             # RetroArch shows a paired frame's output of fewer rows in the
             # viewport of the core's base geometry.
             return [model.shown(picture, (width, len(picture) // 3 // width), self.viewport())
@@ -1013,9 +1017,9 @@ def main():
         return make_picture(args)
     table = cases()
     if "host" not in args.builds:
-        print("desktop GL contexts (" + ", ".join(
-            name for name, context in CONTEXTS.items() if context.arch == "host")
-              + "): not in this machine's RetroArch, a GLES build; they run on amd64 machines")
+        desktop = ", ".join(name for name, context in CONTEXTS.items() if context.arch == "host")
+        print(f"desktop GL contexts ({desktop}): not in this machine's RetroArch, a GLES build;"
+              " they run on amd64 machines")
         table = without_desktop_gl(table, args.builds)
     if args.only:
         table = [case for case in table if args.only in case.name]
