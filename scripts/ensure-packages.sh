@@ -141,7 +141,10 @@ test_packages() {
         # Without NEON, the 32-bit ARM suite runs on a core qemu emulates.
         linux-armhf-armhf) words="$words retroarch retroarch-dev ffmpeg qemu-user" ;;
         linux-arm*) words="$words retroarch-dev ffmpeg qemu-user" ;;
-        shaders-*) words="$words retroarch retroarch-dev ffmpeg qemu-user xvfb libgl1-mesa-dri libgl-dev
+        shaders-amd64) words="$words retroarch retroarch-dev ffmpeg qemu-user xvfb libgl1-mesa-dri libgl-dev
+                       mesa-vulkan-drivers libvulkan-dev glslang-tools" ;;
+        # The machine's own RetroArch, a GLES build, on Mesa's EGL and drivers.
+        shaders-arm64) words="$words retroarch retroarch-dev ffmpeg xvfb libgl1-mesa-dri libegl-mesa0
                        mesa-vulkan-drivers libvulkan-dev glslang-tools" ;;
         sanitize-*) words="$words clang libclang-rt-14-dev" ;;
         packages-*) words="$words $(build_packages $BUILD_PRESETS) retroarch qemu-user lintian debootstrap xvfb

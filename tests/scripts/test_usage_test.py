@@ -26,7 +26,7 @@ TEST_SH = None
 USAGE = "usage: ./test.sh"
 PRESETS = ("linux64", "linux32", "linux32-scalar", "win32", "win64", "win32-scalar",
            "linux-arm64", "linux-armhf", "shaders", "sanitize")
-ARM64_SUITES = ("linux-arm64", "linux-armhf", "sanitize")
+ARM64_SUITES = ("linux-arm64", "linux-armhf", "shaders", "sanitize")
 FAKE_TOOLS = ("cmake", "ctest", "wine", "wineserver", "apt-get", "sudo")
 INSTALLED = "#!/bin/sh\nprintf 'install ok installed'\n"
 

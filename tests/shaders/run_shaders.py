@@ -4,8 +4,10 @@ model written from the filter's rules (shader_model.py).
 
 GLSL: in the real RetroArch, its gl driver on Mesa's llvmpipe under Xvfb,
 in each GL context the driver makes (CONTEXTS): the host's RetroArch in
-desktop GL contexts, and Debian's own arm64 RetroArch, a GLES build, under
-qemu-user in GLES ones. Each case starts RetroArch with the pattern core at a
+desktop GL contexts, and Debian's own arm64 RetroArch, a GLES build, in GLES
+ones, under qemu-user (on an amd64 machine) or as the machine's own (on an
+arm64 one, which has no desktop GL RetroArch). Each case starts RetroArch
+with the pattern core at a
 size of its own, a shader preset (a shipped one, or one the case writes
 naming the shipped shader), a configuration in a temporary folder, and takes
 the GPU screenshot of the viewport after the fifth frame; its log must name
@@ -15,7 +17,8 @@ stage as RetroArch assembles it for each kind of context.
 
 slang: in slang_host, a Vulkan host of the project's own on Mesa's lavapipe
 that runs one pass as RetroArch documents it. Its cases are the GLSL cases,
-and each picture must equal the GLSL shader's.
+and each picture must equal the GLSL shader's, or where the case's desktop
+GL context does not run, the model's.
 
 Every RetroArch run is bounded by `timeout`; each worker owns one Xvfb,
 started on a free display and stopped by its PID.
@@ -70,7 +73,8 @@ class Failure(Exception):
 @dataclasses.dataclass(frozen=True)
 class Context:
     """A GL context of RetroArch's gl driver: which RetroArch draws in it
-    ("host", or Debian's "arm64" build under qemu-user), what Mesa (or the
+    ("host", the desktop GL build of an amd64 machine, or Debian's "arm64"
+    build, a GLES one), what Mesa (or the
     GPU-drawn core) is told to ask for, and the lines its log then holds."""
 
     arch: str
@@ -125,6 +129,7 @@ class Case:
     smooth: bool = False
     shipped: bool = False  # the shipped preset file itself, as it is
     slang: bool = True  # also drawn by the slang shader in slang_host
+    gl: bool = True  # drawn in RetroArch's gl driver; else by slang alone
     # slang alone, the RGB565 frame handed over as 8-bit levels made by
     # repeating each field's top bits, as a frontend converting on the CPU does
     replicated: bool = False
@@ -165,17 +170,23 @@ class Case:
         brightness, rgb565 = self.effective()
         lines = self.lines or 0
         tall_frames = self.tall_frames or 0
+        widenings = [model.widen_replicating if self.replicated else model.widen_rounding]
+        gles_rgb565 = self.gl and CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565"
         if self.preset == "cpu":
+            # The filter's RGB565 output is widened as an RGB565 core's is.
+            if gles_rgb565:
+                widenings.append(model.widen_replicating)
             largest = max(h for _, h in self.sizes) if self.sizes else None
-            picture = model.cpu_filter_picture(self.fmt, words, brightness, self.scale,
-                                               lines=lines, tall_frames=tall_frames,
-                                               largest_height=largest)
+            width = self.size[0] * self.scale
+            pictures = [model.cpu_filter_picture(self.fmt, words, brightness, self.scale, widen,
+                                                 lines=lines, tall_frames=tall_frames,
+                                                 largest_height=largest)
+                        for widen in widenings]
             # RetroArch shows a paired frame's output of fewer rows in the
             # viewport of the core's base geometry.
-            width = self.size[0] * self.scale
-            return [model.shown(picture, (width, len(picture) // 3 // width), self.viewport())]
-        widenings = [model.widen_replicating if self.replicated else model.widen_rounding]
-        if CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565" and rgb565 == 0:
+            return [model.shown(picture, (width, len(picture) // 3 // width), self.viewport())
+                    for picture in pictures]
+        if gles_rgb565 and rgb565 == 0:
             widenings.append(model.widen_replicating)
         pass_size = pass_output_size(self, read_preset(shaders / f"{self.preset}.glslp"))
         return [model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen,
@@ -611,16 +622,28 @@ def compare(case, got, wants, what, width=None):
     raise Failure(f"{what}: {len(wrong)} of {len(want) // 3} pixels differ: " + "; ".join(shown))
 
 
+def slang_shown(case, tools, work):
+    """The slang pass as the viewport shows it: RetroArch shows a pass of
+    another size by nearest sampling, so then the whole pass is checked as
+    modelled first."""
+    work.mkdir()
+    drawn = slang_picture(case, tools, work)
+    pass_size = pass_output_size(case, read_preset(tools.shaders / f"{case.preset}.slangp"))
+    if pass_size != case.viewport():
+        compare(case, drawn, case.expected(tools.shaders, viewport=False), "slang's pass",
+                pass_size[0])
+        drawn = model.shown(drawn, pass_size, case.viewport())
+    return drawn
+
+
 def run_case(case, tools, displays, log_dir, pictures):
     work = Path(tempfile.mkdtemp(prefix=f"scanline50-shaders-{case.name}-"))
     display = displays.get()
     started = time.monotonic()
     try:
         wants = None if case.control else case.expected(tools.shaders)
-        if case.replicated:
-            slang_work = work / "slang"
-            slang_work.mkdir()
-            compare(case, slang_picture(case, tools, slang_work), wants, "slang")
+        if not case.gl:
+            compare(case, slang_shown(case, tools, work / "slang"), wants, "slang")
             return True, f"slang: every pixel as modelled ({time.monotonic() - started:.2f} s)"
         gl_work = work / "gl"
         gl_work.mkdir()
@@ -631,18 +654,7 @@ def run_case(case, tools, displays, log_dir, pictures):
             pictures[case.name] = got
             notes = [f"gl ({case.context}): every pixel as modelled"]
         if case.slang and wants is not None and tools.slang_host:
-            slang_work = work / "slang"
-            slang_work.mkdir()
-            drawn = slang_picture(case, tools, slang_work)
-            pass_size = pass_output_size(case, read_preset(tools.shaders / f"{case.preset}.slangp"))
-            if pass_size != case.viewport():
-                # RetroArch shows a pass of another size by nearest sampling:
-                # the whole pass as modelled, and what the viewport shows of
-                # it as GLSL's picture.
-                compare(case, drawn, case.expected(tools.shaders, viewport=False), "slang's pass",
-                        pass_size[0])
-                drawn = model.shown(drawn, pass_size, case.viewport())
-            compare(case, drawn, [got], "slang against GLSL")
+            compare(case, slang_shown(case, tools, work / "slang"), [got], "slang against GLSL")
             notes.append("slang identical")
         return True, ", ".join(notes) + f" ({time.monotonic() - started:.2f} s)"
     except Failure as failure:
@@ -808,7 +820,7 @@ def cases():
     # The slang shader recovers RGB565 levels however they were widened.
     for brightness in (75, 25):
         table.append(Case(f"replicated_rgb565_brightness{brightness}", "rgb565", SIZE_AT_2X, 2,
-                          brightness=brightness, rgb565=1, replicated=True))
+                          brightness=brightness, rgb565=1, replicated=True, gl=False))
 
     # The CPU filter in the same RetroArch: the same picture as the shader's,
     # with SCANLINE50_RGB565 = 1 for an RGB565 core.
@@ -890,6 +902,25 @@ def context_cases(context):
             for case in table if not gpu_core or (case.fmt == "xrgb8888" and not case.sizes)]
 
 
+def without_desktop_gl(table, builds):
+    """The cases of a machine whose RetroArch has GLES contexts alone (an
+    arm64 one): the CPU filter's in GLES 3.2, and the desktop GL ones that
+    slang draws too in slang_host alone, each against the model only, as the
+    pictures they are compared with are desktop GL's."""
+    kept = []
+    for case in table:
+        if case.gl and CONTEXTS[case.context].arch not in builds:
+            if case.preset == "cpu":
+                case = dataclasses.replace(case, name=f"gles3.2_{case.name}", context="gles3.2",
+                                           same_as=None)
+            elif case.slang and not case.control and not case.gpu_core:
+                case = dataclasses.replace(case, gl=False, same_as=None)
+            else:
+                continue
+        kept.append(case)
+    return kept
+
+
 # --- Running them -----------------------------------------------------------
 
 
@@ -937,9 +968,13 @@ def parse_args():
     parser.add_argument("--core-xrgb8888", type=Path, required=True)
     parser.add_argument("--core-gpu", type=Path,
                         help="gl_pattern_core.c's; without it, no core that draws with the GPU")
+    parser.add_argument("--retroarch-gles", action="store_true",
+                        help="--retroarch is Debian's arm64 RetroArch, a GLES build (an arm64 "
+                             "machine's own): the GLES contexts in it with the --core- cores, "
+                             "no desktop GL context")
     parser.add_argument("--arm64-root", type=Path,
-                        help="Debian's arm64 RetroArch with Mesa (debian_retroarch.sh); "
-                             "without it, no GLES context")
+                        help="Debian's arm64 RetroArch with Mesa (debian_retroarch.sh), run "
+                             "under --emulator; without it or --retroarch-gles, no GLES context")
     parser.add_argument("--emulator", type=Path, default=shutil.which("qemu-aarch64"))
     parser.add_argument("--arm64-core-rgb565", type=Path)
     parser.add_argument("--arm64-core-xrgb8888", type=Path)
@@ -953,8 +988,14 @@ def parse_args():
     for tool in ("retroarch", "ffmpeg", "glslang"):
         if getattr(args, tool) is None:
             sys.exit(f"run_shaders.py: {tool} is not installed")
-    args.builds = {"host": Build(args.retroarch, {"rgb565": args.core_rgb565.resolve(),
-                                                  "xrgb8888": args.core_xrgb8888.resolve()}, [])}
+    own = Build(args.retroarch, {"rgb565": args.core_rgb565.resolve(),
+                                 "xrgb8888": args.core_xrgb8888.resolve()}, [])
+    if args.retroarch_gles:
+        if args.arm64_root or args.core_gpu:
+            parser.error("--retroarch-gles runs no other RetroArch and no desktop GL core")
+        args.builds = {"arm64": own}
+    else:
+        args.builds = {"host": own}
     if args.core_gpu:
         args.builds["host"].cores["gpu"] = args.core_gpu.resolve()
     if args.arm64_root:
@@ -975,11 +1016,16 @@ def main():
     if args.picture:
         return make_picture(args)
     table = cases()
+    if "host" not in args.builds:
+        desktop = ", ".join(name for name, context in CONTEXTS.items() if context.arch == "host")
+        print(f"desktop GL contexts ({desktop}): not in this machine's RetroArch, a GLES build;"
+              " they run on amd64 machines")
+        table = without_desktop_gl(table, args.builds)
     if args.only:
         table = [case for case in table if args.only in case.name]
     if not args.slang_host:
-        table = [case for case in table if not case.replicated]
-    table = [case for case in table if CONTEXTS[case.context].arch in args.builds
+        table = [case for case in table if case.gl]
+    table = [case for case in table if (not case.gl or CONTEXTS[case.context].arch in args.builds)
              and (args.core_gpu or not case.gpu_core)]
     shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
     started = time.monotonic()
