@@ -22,9 +22,13 @@ struct Lanes16 {
         return vaddq_u16(vaddq_u16(vandq_u16(p, keep), vandq_u16(vshrq_n_u16(p, 1), half)),
                          vandq_u16(vshrq_n_u16(p, 2), quarter));
     }
-    static void Store3(Pixel *dst, Vector a, Vector b, Vector c) { vst3q_u16(dst, {{a, b, c}}); }
+    static void Store3(Pixel *dst, Vector a, Vector b, Vector c) {
+        const uint16x8x3_t blocks = {{a, b, c}};
+        vst3q_u16(dst, blocks);
+    }
     static void Store4(Pixel *dst, Vector a, Vector b, Vector c, Vector d) {
-        vst4q_u16(dst, {{a, b, c, d}});
+        const uint16x8x4_t blocks = {{a, b, c, d}};
+        vst4q_u16(dst, blocks);
     }
 };
 
@@ -38,9 +42,13 @@ struct Lanes32 {
         return vaddq_u32(vaddq_u32(vandq_u32(p, keep), vandq_u32(vshrq_n_u32(p, 1), half)),
                          vandq_u32(vshrq_n_u32(p, 2), quarter));
     }
-    static void Store3(Pixel *dst, Vector a, Vector b, Vector c) { vst3q_u32(dst, {{a, b, c}}); }
+    static void Store3(Pixel *dst, Vector a, Vector b, Vector c) {
+        const uint32x4x3_t blocks = {{a, b, c}};
+        vst3q_u32(dst, blocks);
+    }
     static void Store4(Pixel *dst, Vector a, Vector b, Vector c, Vector d) {
-        vst4q_u32(dst, {{a, b, c, d}});
+        const uint32x4x4_t blocks = {{a, b, c, d}};
+        vst4q_u32(dst, blocks);
     }
 };
 

@@ -1,9 +1,10 @@
-// The block rows with SSE2, which the compiler left at 1.5 to 4 times the
-// store limit: SSE2 moves 16-bit lanes only within each half of a register,
-// and its loops drew the 3x vertical row twice over (the 3x row, then a
-// mask).  Here each vector of source pixels is loaded once, its rule taken
-// once, and the blocks put together with unpacks and 32-bit shuffles.  The
-// 3x XRGB8888 row is the compiler's, which is as fast (docs/speed.md).
+// The 3x vertical rows with SSE2, where the compiler's loops drew the piece
+// twice over (the 3x row, then every third pixel through a mask), at 3 to 6
+// times the store limit.  Here each vector of source pixels is loaded once,
+// its rule taken once, and the blocks put together with unpacks and 32-bit
+// shuffles.  The other looks are the compiler's: rows written by hand for
+// them (the 3x RGB565 row with 16-bit shuffles, the 4x vertical rows with
+// unpacks) took 0.9 to 1.2 times its time (docs/speed.md).
 #include <emmintrin.h>
 #include <string.h>
 
@@ -66,22 +67,6 @@ void DrawRow(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> ru
     }
 }
 
-// Eight pixels a..h as aaabbbcc cdddeeef ffggghhh, by the rule.
-void Triple16(const unsigned char *src, uint16_t *dst, int width, MaskRule<uint16_t> rule) {
-    DrawRow<3, uint16_t, Rule16>(
-        src, dst, width, rule,
-        [](uint16_t *out, __m128i, __m128i d) {
-            const __m128i low = _mm_unpacklo_epi64(d, d), high = _mm_unpackhi_epi64(d, d);
-            Store(out, _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, _MM_SHUFFLE(1, 0, 0, 0)),
-                                           _MM_SHUFFLE(2, 2, 1, 1)));
-            Store(out + 8, _mm_shufflehi_epi16(_mm_shufflelo_epi16(d, _MM_SHUFFLE(3, 3, 3, 2)),
-                                               _MM_SHUFFLE(1, 0, 0, 0)));
-            Store(out + 16, _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, _MM_SHUFFLE(2, 2, 1, 1)),
-                                                _MM_SHUFFLE(3, 3, 3, 2)));
-        },
-        [](uint16_t *out, uint16_t, uint16_t d) { out[0] = out[1] = out[2] = d; });
-}
-
 // The output of each source pair (a, b) in 32-bit units, low pixel first:
 // [da pa] [pa db] [pb pb], put together in the 32-bit lane of the pair, then
 // the units of four pairs interleaved into three vectors.
@@ -119,44 +104,9 @@ void TripleSplit32(const unsigned char *src, uint32_t *dst, int width, MaskRule<
         });
 }
 
-// Each pixel's rule and the pixel doubled, then the doubles interleaved.
-void QuadSplit16(const unsigned char *src, uint16_t *dst, int width, MaskRule<uint16_t> rule) {
-    DrawRow<4, uint16_t, Rule16>(
-        src, dst, width, rule,
-        [](uint16_t *out, __m128i p, __m128i d) {
-            const __m128i dLow = _mm_unpacklo_epi16(d, d), pLow = _mm_unpacklo_epi16(p, p);
-            const __m128i dHigh = _mm_unpackhi_epi16(d, d), pHigh = _mm_unpackhi_epi16(p, p);
-            Store(out, _mm_unpacklo_epi32(dLow, pLow));
-            Store(out + 8, _mm_unpackhi_epi32(dLow, pLow));
-            Store(out + 16, _mm_unpacklo_epi32(dHigh, pHigh));
-            Store(out + 24, _mm_unpackhi_epi32(dHigh, pHigh));
-        },
-        [](uint16_t *out, uint16_t p, uint16_t d) {
-            out[0] = out[1] = d;
-            out[2] = out[3] = p;
-        });
-}
-
-void QuadSplit32(const unsigned char *src, uint32_t *dst, int width, MaskRule<uint32_t> rule) {
-    DrawRow<4, uint32_t, Rule32>(
-        src, dst, width, rule,
-        [](uint32_t *out, __m128i p, __m128i d) {
-            const __m128i dLow = _mm_unpacklo_epi32(d, d), pLow = _mm_unpacklo_epi32(p, p);
-            const __m128i dHigh = _mm_unpackhi_epi32(d, d), pHigh = _mm_unpackhi_epi32(p, p);
-            Store(out, _mm_unpacklo_epi64(dLow, pLow));
-            Store(out + 4, _mm_unpackhi_epi64(dLow, pLow));
-            Store(out + 8, _mm_unpacklo_epi64(dHigh, pHigh));
-            Store(out + 12, _mm_unpackhi_epi64(dHigh, pHigh));
-        },
-        [](uint32_t *out, uint32_t p, uint32_t d) {
-            out[0] = out[1] = d;
-            out[2] = out[3] = p;
-        });
-}
-
 } // namespace
 
 const BlockRowSets kBlockRowsSse2 = {
-    {Triple16, TripleSplit16, QuadSplit16},
-    {nullptr, TripleSplit32, QuadSplit32},
+    {nullptr, TripleSplit16, nullptr},
+    {nullptr, TripleSplit32, nullptr},
 };

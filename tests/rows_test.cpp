@@ -11,6 +11,7 @@
 #include <vector>
 
 #if defined(__arm__) && defined(__linux__)
+#include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
 
