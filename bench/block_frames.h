@@ -35,8 +35,8 @@ template <int N, class Pixel> void DrawBlocks(const BlockFrame &f, bool vertical
         const auto row = [dim](const Pixel *s, Pixel *d, int n) {
             scalar_rows::SplitRow<N>(s, d, n, dim);
         };
-        DrawRows(src, ptrdiff_t(f.width), dst, f.rowBytes, f.width, 0, f.rows,
-                 RowPattern{N, N, 0}, row, row);
+        DrawRows(src, ptrdiff_t(f.width), dst, f.rowBytes, f.width, 0, f.rows, RowPattern{N, N, 0},
+                 row, row);
     } else {
         DrawRows(
             src, ptrdiff_t(f.width), dst, f.rowBytes, f.width, 0, f.rows, RowPattern{N, N, N / 2},
@@ -57,9 +57,9 @@ void DrawBlocks(const BlockFrame &f, bool vertical, Pixel half, const BlockRowSe
         return [fast, rule](const unsigned char *s, Pixel *d, int n) { fast(s, d, n, rule); };
     };
     const RowPattern pattern{N, N, vertical ? 0 : N / 2};
-    DrawRows(f.src, ptrdiff_t(f.width * ptrdiff_t(sizeof(Pixel))),
-             reinterpret_cast<Pixel *>(f.dst), f.rowBytes, f.width, 0, f.rows, pattern,
-             rowOf(vertical ? copy : dim), rowOf(vertical ? dim : copy));
+    DrawRows(f.src, ptrdiff_t(f.width * ptrdiff_t(sizeof(Pixel))), reinterpret_cast<Pixel *>(f.dst),
+             f.rowBytes, f.width, 0, f.rows, pattern, rowOf(vertical ? copy : dim),
+             rowOf(vertical ? dim : copy));
     benchmark::ClobberMemory();
 }
 

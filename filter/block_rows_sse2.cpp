@@ -51,8 +51,8 @@ struct Rule32 {
 // The row's pixels a vector at a time by `vectors`, given the source vector
 // and its rule's, then the rest one at a time by `pixels`.
 template <int N, class Pixel, class Rule, class Vectors, class Pixels>
-void DrawRow(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule,
-             Vectors vectors, Pixels pixels) {
+void DrawRow(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule, Vectors vectors,
+             Pixels pixels) {
     constexpr int kLanes = 16 / sizeof(Pixel);
     const Rule vectorRule(rule);
     int x = 0;

@@ -136,8 +136,7 @@ template <class Tag, class Format, int N, bool Streams> void DrawDimmed(const Ba
             b, [](Pixel) { return Pixel(0); }, MaskRule<Pixel>{0, 0, 0});
     case Dimming::Quarter:
         return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return Pixel((p >> 2) & kQuarter); },
-            MaskRule<Pixel>{0, 0, kQuarter});
+            b, [](Pixel p) { return Pixel((p >> 2) & kQuarter); }, MaskRule<Pixel>{0, 0, kQuarter});
     case Dimming::ThreeQuarters:
         return DrawBlocks<Tag, Format, N, Streams>(
             b, [](Pixel p) { return Pixel(((p >> 1) & kHalf) + ((p >> 2) & kQuarter)); },

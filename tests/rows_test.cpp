@@ -133,9 +133,12 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
     const Pixel half = sizeof(Pixel) == 2 ? Pixel(0x7BEF) : Pixel(0x7F7F7F7F);
     const Pixel quarter = sizeof(Pixel) == 2 ? Pixel(0x39E7) : Pixel(0x3F3F3F3F);
     const Pixel all = Pixel(~Pixel(0));
-    const MaskRule<Pixel> rules[] = {{all, 0, 0},           {0, half, 0},
-                                     {0, 0, 0},             {0, 0, quarter},
-                                     {0, half, quarter},    {Pixel(0xA5C3), Pixel(0x5A3C), 0},
+    const MaskRule<Pixel> rules[] = {{all, 0, 0},
+                                     {0, half, 0},
+                                     {0, 0, 0},
+                                     {0, 0, quarter},
+                                     {0, half, quarter},
+                                     {Pixel(0xA5C3), Pixel(0x5A3C), 0},
                                      {Pixel(0x0FF0), 0, all}};
     for (const Entry &e : entries) {
         if (e.row == nullptr) continue;
@@ -164,8 +167,8 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                         scalar_rows::BlockRow<4>(line, static_cast<Pixel *>(dst), width, dimmed,
                                                  rule);
                 };
-                const std::string name = set + e.name + std::to_string(8 * sizeof(Pixel)) +
-                                         "_at" + std::to_string(offset);
+                const std::string name = set + e.name + std::to_string(8 * sizeof(Pixel)) + "_at" +
+                                         std::to_string(offset);
                 rows.push_back({name, sizeof(Pixel), fast, reference, n});
 #ifdef HAS_SSE2_ROWS
                 if (!everyWay) continue;
@@ -180,8 +183,7 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                     else
                         StreamThrough<4>(s, static_cast<Pixel *>(dst), width, draw);
                 };
-                rows.push_back({name + "_Stream", sizeof(Pixel), streamed,
-                                reference, n});
+                rows.push_back({name + "_Stream", sizeof(Pixel), streamed, reference, n});
 #endif
             }
     }
