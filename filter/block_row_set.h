@@ -19,6 +19,18 @@ template <class Pixel> struct MaskRule {
     }
 };
 
+// The least arithmetic a rule needs: the pixel unchanged, one shift and one
+// mask (every look at brightness 0 and 50), or all of it.  A hand-written
+// row draws with a loop for its rule's shape.
+enum class RuleShape { Keep, Half, Any };
+
+template <class Pixel> RuleShape ShapeOf(MaskRule<Pixel> rule) {
+    if (rule.keep == Pixel(~Pixel(0)) && rule.half == 0 && rule.quarter == 0)
+        return RuleShape::Keep;
+    if (rule.keep == 0 && rule.quarter == 0) return RuleShape::Half;
+    return RuleShape::Any;
+}
+
 // The rows of one pixel size; a row the set leaves null is drawn by the
 // scalar rows, where they are as fast.  Each draws `width` source pixels
 // from the line starting at byte `src`.

@@ -18,8 +18,9 @@ struct Lanes16 {
     static constexpr int kLanes = 8;
     static Vector Load(const unsigned char *src) { return vreinterpretq_u16_u8(vld1q_u8(src)); }
     static Vector Fill(Pixel p) { return vdupq_n_u16(p); }
-    static Vector Rule(Vector p, Vector keep, Vector half, Vector quarter) {
-        return vaddq_u16(vaddq_u16(vandq_u16(p, keep), vandq_u16(vshrq_n_u16(p, 1), half)),
+    static Vector Half(Vector p, Vector half) { return vandq_u16(vshrq_n_u16(p, 1), half); }
+    static Vector Any(Vector p, Vector keep, Vector half, Vector quarter) {
+        return vaddq_u16(vaddq_u16(vandq_u16(p, keep), Half(p, half)),
                          vandq_u16(vshrq_n_u16(p, 2), quarter));
     }
     static void Store3(Pixel *dst, Vector a, Vector b, Vector c) {
@@ -38,8 +39,9 @@ struct Lanes32 {
     static constexpr int kLanes = 4;
     static Vector Load(const unsigned char *src) { return vreinterpretq_u32_u8(vld1q_u8(src)); }
     static Vector Fill(Pixel p) { return vdupq_n_u32(p); }
-    static Vector Rule(Vector p, Vector keep, Vector half, Vector quarter) {
-        return vaddq_u32(vaddq_u32(vandq_u32(p, keep), vandq_u32(vshrq_n_u32(p, 1), half)),
+    static Vector Half(Vector p, Vector half) { return vandq_u32(vshrq_n_u32(p, 1), half); }
+    static Vector Any(Vector p, Vector keep, Vector half, Vector quarter) {
+        return vaddq_u32(vaddq_u32(vandq_u32(p, keep), Half(p, half)),
                          vandq_u32(vshrq_n_u32(p, 2), quarter));
     }
     static void Store3(Pixel *dst, Vector a, Vector b, Vector c) {
@@ -53,22 +55,42 @@ struct Lanes32 {
 };
 
 // Each source pixel p as N output pixels, `put` storing a vector's worth
-// from p and rule(p) and `pixels` one pixel's worth, for the last pixels.
-template <class L, int N, class Put, class Pixels>
+// from p and rule(p), with the arithmetic of the rule's shape, and `pixels`
+// one pixel's worth, for the last pixels.
+template <class L, int N, RuleShape Shape, class Put, class Pixels>
 void DrawRow(const unsigned char *src, typename L::Pixel *dst, int width,
              MaskRule<typename L::Pixel> rule, Put put, Pixels pixels) {
     using Pixel = typename L::Pixel;
     const auto keep = L::Fill(rule.keep), half = L::Fill(rule.half),
                quarter = L::Fill(rule.quarter);
-    int x = 0;
-    for (; x + L::kLanes <= width; x += L::kLanes) {
-        const auto p = L::Load(src + size_t(x) * sizeof(Pixel));
-        put(dst + N * x, p, L::Rule(p, keep, half, quarter));
+    const unsigned char *in = src;
+    Pixel *out = dst;
+    for (int n = width / L::kLanes; n > 0; --n, in += 16, out += N * L::kLanes) {
+        const auto p = L::Load(in);
+        if constexpr (Shape == RuleShape::Keep)
+            put(out, p, p);
+        else if constexpr (Shape == RuleShape::Half)
+            put(out, p, L::Half(p, half));
+        else
+            put(out, p, L::Any(p, keep, half, quarter));
     }
-    for (; x < width; ++x) {
+    for (int x = width - width % L::kLanes; x < width; ++x) {
         Pixel p;
         memcpy(&p, src + size_t(x) * sizeof(Pixel), sizeof p);
         pixels(dst + N * x, p, rule(p));
+    }
+}
+
+template <class L, int N, class Put, class Pixels>
+void DrawRow(const unsigned char *src, typename L::Pixel *dst, int width,
+             MaskRule<typename L::Pixel> rule, Put put, Pixels pixels) {
+    switch (ShapeOf(rule)) {
+    case RuleShape::Keep:
+        return DrawRow<L, N, RuleShape::Keep>(src, dst, width, rule, put, pixels);
+    case RuleShape::Half:
+        return DrawRow<L, N, RuleShape::Half>(src, dst, width, rule, put, pixels);
+    case RuleShape::Any:
+        return DrawRow<L, N, RuleShape::Any>(src, dst, width, rule, put, pixels);
     }
 }
 
