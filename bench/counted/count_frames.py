@@ -45,7 +45,8 @@ def output_size(source, scale):
 
 def count(build, words, frames, folder):
     """The instructions qemu executes for count_frames WORDS drawing FRAMES."""
-    log = os.path.join(folder, f"{os.getpid()}-{abs(hash(tuple(words)))}-{frames}.log")
+    handle, log = tempfile.mkstemp(suffix=".log", dir=folder)
+    os.close(handle)
     arguments = [*words]
     arguments.insert(arguments.index("FRAMES"), str(frames))
     arguments.remove("FRAMES")
