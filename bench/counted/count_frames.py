@@ -23,13 +23,14 @@ WIDTH, HEIGHT = 320, 240
 FORMATS = ("rgb565", "xrgb8888")
 FORMAT_NAMES = {"rgb565": "RGB565", "xrgb8888": "XRGB8888"}
 DRAWER_NAMES = {"neon": "NEON drawer", "none": "baseline drawer"}
-# Each look: its name, its settings, its source frame and its scale.
+# Each look: its name, its settings, its source frame and the scale of the
+# store loop it is set against (that of its output).
 LOOKS = [
     (f"2x, brightness {b}", [f"brightness={b}"], (WIDTH, HEIGHT), 2) for b in (0, 25, 50, 75, 100)
 ] + [
     ("2x vertical", ["lines=vertical"], (WIDTH, HEIGHT), 2),
     # A tall frame, each line one output row: the output of 2x above.
-    (f"2x paired, a {WIDTH} × {2 * HEIGHT} frame", ["tall_frames=paired"], (WIDTH, 2 * HEIGHT), 1),
+    (f"2x paired, a {WIDTH} × {2 * HEIGHT} frame", ["tall_frames=paired"], (WIDTH, 2 * HEIGHT), 2),
     ("3x", ["scale=3"], (WIDTH, HEIGHT), 3),
     ("3x vertical", ["scale=3", "lines=vertical"], (WIDTH, HEIGHT), 3),
     ("4x", ["scale=4"], (WIDTH, HEIGHT), 4),
@@ -37,21 +38,12 @@ LOOKS = [
 ]
 
 
-def output_size(source, scale):
-    """The output frame: 4x's and paired's are those of their factor."""
-    width, height = source
-    return width * (scale if scale > 1 else 2), height * scale
-
-
-def count(build, words, frames, folder):
-    """The instructions qemu executes for count_frames WORDS drawing FRAMES."""
+def count(build, words, folder):
+    """The instructions qemu executes for count_frames WORDS."""
     handle, log = tempfile.mkstemp(suffix=".log", dir=folder)
     os.close(handle)
-    arguments = [*words]
-    arguments.insert(arguments.index("FRAMES"), str(frames))
-    arguments.remove("FRAMES")
     subprocess.run([*build["emulator"], "-plugin", build["plugin"], "-d", "plugin", "-D", log,
-                    build["count_frames"], *arguments], check=True)
+                    build["count_frames"], *words], check=True)
     with open(log, encoding="ascii") as lines:
         for line in lines:
             if line.startswith("insns "):
@@ -60,27 +52,31 @@ def count(build, words, frames, folder):
 
 
 def per_frame(build, words, folder):
-    counts = [count(build, words, frames, folder) for frames in (1, 2, 3)]
+    """One frame's count: that of 2 frames less 1, and of 3 less 2, alike.
+    `words` are count_frames's words before the number of frames and after."""
+    before, after = words
+    counts = [count(build, [*before, str(frames), *after], folder) for frames in (1, 2, 3)]
     steps = {counts[1] - counts[0], counts[2] - counts[1]}
     if len(steps) != 1:
-        sys.exit(f"frames of {' '.join(words)} counted {counts}: not one frame's work each")
+        sys.exit(f"frames of {' '.join(before + after)} counted {counts}: "
+                 "not one frame's work each")
     return steps.pop()
 
 
 def contestants(build):
-    """Each contestant's key and its words to count_frames (FRAMES in place)."""
+    """Each contestant's key, and its words to count_frames around FRAMES."""
     entries = {}
     for fmt in FORMATS:
         for scale in (2, 3, 4):
-            w, h = output_size((WIDTH, HEIGHT), scale)
-            entries[("fill16", fmt, scale)] = ["fill16", fmt, str(w), str(h), "FRAMES"]
+            entries[("fill16", fmt, scale)] = (
+                ["fill16", fmt, str(WIDTH * scale), str(HEIGHT * scale)], [])
         if os.path.exists(build["scanline2x"]):
-            entries[("Scanline2x", fmt)] = ["filter", build["scanline2x"], "none", fmt,
-                                            str(WIDTH), str(HEIGHT), "FRAMES"]
+            entries[("Scanline2x", fmt)] = (
+                ["filter", build["scanline2x"], "none", fmt, str(WIDTH), str(HEIGHT)], [])
         for drawer in build["drawers"]:
             for name, settings, (w, h), _ in LOOKS:
-                entries[(name, fmt, drawer)] = ["filter", build["module"], drawer, fmt, str(w),
-                                                str(h), "FRAMES", *settings]
+                entries[(name, fmt, drawer)] = (
+                    ["filter", build["module"], drawer, fmt, str(w), str(h)], settings)
     return entries
 
 
@@ -94,7 +90,7 @@ def table(build, counts):
     def cell(key, fmt, scale):
         if key not in counts:
             return "–"
-        fill = counts[("fill16", fmt, 2 if scale == 1 else scale)]
+        fill = counts[("fill16", fmt, scale)]
         return f"{counts[key] / fill:.2f} ({counts[key] / 1000:,.0f} k)"
 
     for name, _, _, scale in LOOKS:
