@@ -2,6 +2,7 @@
 # Builds the six modules and the six RetroArch filters and draws the
 # built-in test frame through the x86-64 module: ./build.sh
 # Runs the benchmark:      ./build.sh bench [Google Benchmark flags]
+# Counts the ARM modules' instructions per frame under qemu-user: ./build.sh bench-arm
 # Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
 # Builds them and makes the release packages, the Debian packages of the
 # RetroArch filter and of the preview tool, and SHA256SUMS in build/dist/:
@@ -12,6 +13,7 @@ usage() {
     echo "usage: ./build.sh                             build the modules and the RetroArch filters, draw the test frame"
     echo "       ./build.sh dist                        build them and make the release packages in build/dist/"
     echo "       ./build.sh bench [FLAG]                run the benchmark, with Google Benchmark's flags"
+    echo "       ./build.sh bench-arm                   count the ARM modules' instructions per frame under qemu-user"
     echo "       ./build.sh bench-preview [--rounds N]  time the preview tool beside ffmpeg and ImageMagick"
 }
 # refuse WORD: stops on a word this script does not take.
@@ -23,7 +25,7 @@ refuse() {
 if [ $# -gt 0 ]; then
     case "$1" in
     bench | bench-preview) ;;
-    dist) [ $# -eq 1 ] || refuse "$2" ;;
+    dist | bench-arm) [ $# -eq 1 ] || refuse "$2" ;;
     -h | --help)
         usage
         exit 0
@@ -43,6 +45,20 @@ if [ "${1:-}" = bench ]; then
     cmake --preset linux64 >/dev/null
     cmake --build --preset linux64 --target blit_bench
     exec build/linux64/bench/blit_bench "$@"
+fi
+
+if [ "${1:-}" = bench-arm ]; then
+    # Beside Debian's own Scanline2x of each architecture, from the root of
+    # Debian's RetroArch the ARM RetroArch suites unpack (once).
+    ensure_packages qemu-user python3
+    for preset in linux-arm64 linux-armhf; do
+        cmake --preset "$preset" >/dev/null
+        cmake --build --preset "$preset" --target count_frames
+        case $preset in linux-arm64) arch=arm64 ;; *) arch=armhf ;; esac
+        sh tests/retroarch/debian_retroarch.sh "$arch" "build/$preset/debian-retroarch"
+    done
+    exec python3 bench/counted/count_frames.py \
+        build/linux-arm64/bench/counted/counted.json build/linux-armhf/bench/counted/counted.json
 fi
 
 if [ "${1:-}" = bench-preview ]; then

@@ -31,10 +31,11 @@ REFUSED = {
     ("",): "",
     ("dist", "now"): "now",
     ("dist", "--help"): "--help",
+    ("bench-arm", "now"): "now",
 }
 HELP = (("--help",), ("-h",))
 TAKEN = ((), ("dist",), ("bench",), ("bench", "--benchmark_filter=Ratios", "--benchmark_list_tests"),
-         ("bench-preview",), ("bench-preview", "--rounds", "1"))
+         ("bench-arm",), ("bench-preview",), ("bench-preview", "--rounds", "1"))
 
 
 def run_build_sh(words):
