@@ -13,6 +13,8 @@
 #include <immintrin.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "block_row_set.h"
 
 namespace {
@@ -28,29 +30,47 @@ template <class Pixel> void Store(Pixel *dst, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), v);
 }
 
-template <class Pixel> struct Rule;
-template <> struct Rule<uint16_t> {
+// The 16-bit and 32-bit lanes' shifts and adds.
+template <class Pixel> struct Lanes;
+template <> struct Lanes<uint16_t> {
+    static __m256i Fill(uint16_t v) { return _mm256_set1_epi16(short(v)); }
+    static __m256i Half(__m256i p) { return _mm256_srli_epi16(p, 1); }
+    static __m256i Quarter(__m256i p) { return _mm256_srli_epi16(p, 2); }
+    static __m256i Add(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
+};
+template <> struct Lanes<uint32_t> {
+    static __m256i Fill(uint32_t v) { return _mm256_set1_epi32(int(v)); }
+    static __m256i Half(__m256i p) { return _mm256_srli_epi32(p, 1); }
+    static __m256i Quarter(__m256i p) { return _mm256_srli_epi32(p, 2); }
+    static __m256i Add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+};
+
+// A rule on a vector, with the arithmetic of its shape.
+template <class Pixel, RuleShape Shape> struct VectorRule {
+    using L = Lanes<Pixel>;
     __m256i keep, half, quarter;
-    explicit Rule(MaskRule<uint16_t> r)
-        : keep(_mm256_set1_epi16(short(r.keep))), half(_mm256_set1_epi16(short(r.half))),
-          quarter(_mm256_set1_epi16(short(r.quarter))) {}
+    explicit VectorRule(MaskRule<Pixel> r)
+        : keep(L::Fill(r.keep)), half(L::Fill(r.half)), quarter(L::Fill(r.quarter)) {}
     __m256i operator()(__m256i p) const {
-        return _mm256_add_epi16(_mm256_add_epi16(_mm256_and_si256(p, keep),
-                                                 _mm256_and_si256(_mm256_srli_epi16(p, 1), half)),
-                                _mm256_and_si256(_mm256_srli_epi16(p, 2), quarter));
+        if constexpr (Shape == RuleShape::Keep) return p;
+        const __m256i halved = _mm256_and_si256(L::Half(p), half);
+        if constexpr (Shape == RuleShape::Half) return halved;
+        return L::Add(L::Add(_mm256_and_si256(p, keep), halved),
+                      _mm256_and_si256(L::Quarter(p), quarter));
     }
 };
-template <> struct Rule<uint32_t> {
-    __m256i keep, half, quarter;
-    explicit Rule(MaskRule<uint32_t> r)
-        : keep(_mm256_set1_epi32(int(r.keep))), half(_mm256_set1_epi32(int(r.half))),
-          quarter(_mm256_set1_epi32(int(r.quarter))) {}
-    __m256i operator()(__m256i p) const {
-        return _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(p, keep),
-                                                 _mm256_and_si256(_mm256_srli_epi32(p, 1), half)),
-                                _mm256_and_si256(_mm256_srli_epi32(p, 2), quarter));
+
+// Calls draw(shape) with the shape of `rule` as a type, for a loop of its own.
+template <class Pixel, class Draw> void WithShape(MaskRule<Pixel> rule, Draw draw) {
+    switch (ShapeOf(rule)) {
+    case RuleShape::Keep:
+        return draw(std::integral_constant<RuleShape, RuleShape::Keep>());
+    case RuleShape::Half:
+        return draw(std::integral_constant<RuleShape, RuleShape::Half>());
+    case RuleShape::Any:
+        return draw(std::integral_constant<RuleShape, RuleShape::Any>());
     }
-};
+}
 
 // The rest of a row, one pixel at a time: `put` stores one block from the
 // pixel and its rule's.
@@ -88,23 +108,25 @@ template <class Pixel>
 void TripleSplit(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule) {
     static constexpr TripleShuffles<Pixel> kShuffles;
     constexpr int kLanes = 32 / sizeof(Pixel);
-    const Rule<Pixel> vectorRule(rule);
     const auto shuffle = [](__m256i v, const unsigned char *bytes) {
         return _mm256_shuffle_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i *>(bytes)));
     };
-    int x = 0;
-    for (; x + kLanes <= width; x += kLanes) {
-        const unsigned char *line = src + size_t(x) * sizeof(Pixel);
-        const __m256i first = LoadTwice(line), second = LoadTwice(line + 16);
-        const __m256i firstRule = vectorRule(first), secondRule = vectorRule(second);
-        const __m256i plain[3] = {first, _mm256_blend_epi32(first, second, 0xF0), second};
-        const __m256i dimmed[3] = {firstRule, _mm256_blend_epi32(firstRule, secondRule, 0xF0),
-                                   secondRule};
-        Pixel *out = dst + 3 * x;
-        for (int k = 0; k < 3; ++k)
-            Store(out + k * kLanes, _mm256_or_si256(shuffle(dimmed[k], kShuffles.dimmed[k]),
-                                                    shuffle(plain[k], kShuffles.plain[k])));
-    }
+    WithShape(rule, [&](auto shape) {
+        const VectorRule<Pixel, decltype(shape)::value> vectorRule(rule);
+        const unsigned char *in = src;
+        Pixel *out = dst;
+        for (int n = width / kLanes; n > 0; --n, in += 32, out += 3 * kLanes) {
+            const __m256i first = LoadTwice(in), second = LoadTwice(in + 16);
+            const __m256i firstRule = vectorRule(first), secondRule = vectorRule(second);
+            const __m256i plain[3] = {first, _mm256_blend_epi32(first, second, 0xF0), second};
+            const __m256i dimmed[3] = {firstRule, _mm256_blend_epi32(firstRule, secondRule, 0xF0),
+                                       secondRule};
+            for (int k = 0; k < 3; ++k)
+                Store(out + k * kLanes, _mm256_or_si256(shuffle(dimmed[k], kShuffles.dimmed[k]),
+                                                        shuffle(plain[k], kShuffles.plain[k])));
+        }
+    });
+    const int x = width - width % kLanes;
     DrawTail<3>(src, dst, x, width, rule, [](Pixel *out, Pixel p, Pixel d) {
         out[0] = d;
         out[1] = out[2] = p;
@@ -119,20 +141,23 @@ void TripleSplit(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel
 // with the compiler's rows.)
 void QuadSplit16(const unsigned char *src, uint16_t *dst, int width, MaskRule<uint16_t> rule) {
     constexpr int kLanes = 16;
-    const Rule<uint16_t> vectorRule(rule);
     const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    int x = 0;
-    for (; x + kLanes <= width; x += kLanes) {
-        const __m256i p = _mm256_permutevar8x32_epi32(Load(src + size_t(x) * 2), order);
-        const __m256i d = vectorRule(p);
-        const __m256i dLow = _mm256_unpacklo_epi16(d, d), pLow = _mm256_unpacklo_epi16(p, p);
-        const __m256i dHigh = _mm256_unpackhi_epi16(d, d), pHigh = _mm256_unpackhi_epi16(p, p);
-        uint16_t *out = dst + 4 * x;
-        Store(out, _mm256_unpacklo_epi32(dLow, pLow));
-        Store(out + kLanes, _mm256_unpackhi_epi32(dLow, pLow));
-        Store(out + 2 * kLanes, _mm256_unpacklo_epi32(dHigh, pHigh));
-        Store(out + 3 * kLanes, _mm256_unpackhi_epi32(dHigh, pHigh));
-    }
+    WithShape(rule, [&](auto shape) {
+        const VectorRule<uint16_t, decltype(shape)::value> vectorRule(rule);
+        const unsigned char *in = src;
+        uint16_t *out = dst;
+        for (int n = width / kLanes; n > 0; --n, in += 32, out += 4 * kLanes) {
+            const __m256i p = _mm256_permutevar8x32_epi32(Load(in), order);
+            const __m256i d = vectorRule(p);
+            const __m256i dLow = _mm256_unpacklo_epi16(d, d), pLow = _mm256_unpacklo_epi16(p, p);
+            const __m256i dHigh = _mm256_unpackhi_epi16(d, d), pHigh = _mm256_unpackhi_epi16(p, p);
+            Store(out, _mm256_unpacklo_epi32(dLow, pLow));
+            Store(out + kLanes, _mm256_unpackhi_epi32(dLow, pLow));
+            Store(out + 2 * kLanes, _mm256_unpacklo_epi32(dHigh, pHigh));
+            Store(out + 3 * kLanes, _mm256_unpackhi_epi32(dHigh, pHigh));
+        }
+    });
+    const int x = width - width % kLanes;
     DrawTail<4>(src, dst, x, width, rule, [](uint16_t *out, uint16_t p, uint16_t d) {
         out[0] = out[1] = d;
         out[2] = out[3] = p;

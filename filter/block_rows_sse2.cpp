@@ -24,46 +24,67 @@ template <int I, int J, int K, int L> __m128i Pick(__m128i a, __m128i b) {
         _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(L, K, J, I)));
 }
 
-struct Rule16 {
-    __m128i keep, half, quarter;
-    explicit Rule16(MaskRule<uint16_t> r)
-        : keep(_mm_set1_epi16(short(r.keep))), half(_mm_set1_epi16(short(r.half))),
-          quarter(_mm_set1_epi16(short(r.quarter))) {}
-    __m128i operator()(__m128i p) const {
-        return _mm_add_epi16(
-            _mm_add_epi16(_mm_and_si128(p, keep), _mm_and_si128(_mm_srli_epi16(p, 1), half)),
-            _mm_and_si128(_mm_srli_epi16(p, 2), quarter));
-    }
+// The 16-bit and 32-bit lanes' shifts and adds.
+template <class Pixel> struct Lanes;
+template <> struct Lanes<uint16_t> {
+    static __m128i Fill(uint16_t v) { return _mm_set1_epi16(short(v)); }
+    static __m128i Half(__m128i p) { return _mm_srli_epi16(p, 1); }
+    static __m128i Quarter(__m128i p) { return _mm_srli_epi16(p, 2); }
+    static __m128i Add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+};
+template <> struct Lanes<uint32_t> {
+    static __m128i Fill(uint32_t v) { return _mm_set1_epi32(int(v)); }
+    static __m128i Half(__m128i p) { return _mm_srli_epi32(p, 1); }
+    static __m128i Quarter(__m128i p) { return _mm_srli_epi32(p, 2); }
+    static __m128i Add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
 };
 
-struct Rule32 {
+// A rule on a vector, with the arithmetic of its shape.
+template <class Pixel, RuleShape Shape> struct VectorRule {
+    using L = Lanes<Pixel>;
     __m128i keep, half, quarter;
-    explicit Rule32(MaskRule<uint32_t> r)
-        : keep(_mm_set1_epi32(int(r.keep))), half(_mm_set1_epi32(int(r.half))),
-          quarter(_mm_set1_epi32(int(r.quarter))) {}
+    explicit VectorRule(MaskRule<Pixel> r)
+        : keep(L::Fill(r.keep)), half(L::Fill(r.half)), quarter(L::Fill(r.quarter)) {}
     __m128i operator()(__m128i p) const {
-        return _mm_add_epi32(
-            _mm_add_epi32(_mm_and_si128(p, keep), _mm_and_si128(_mm_srli_epi32(p, 1), half)),
-            _mm_and_si128(_mm_srli_epi32(p, 2), quarter));
+        if constexpr (Shape == RuleShape::Keep) return p;
+        const __m128i halved = _mm_and_si128(L::Half(p), half);
+        if constexpr (Shape == RuleShape::Half) return halved;
+        return L::Add(L::Add(_mm_and_si128(p, keep), halved),
+                      _mm_and_si128(L::Quarter(p), quarter));
     }
 };
 
 // The row's pixels a vector at a time by `vectors`, given the source vector
 // and its rule's, then the rest one at a time by `pixels`.
-template <int N, class Pixel, class Rule, class Vectors, class Pixels>
+template <int N, RuleShape Shape, class Pixel, class Vectors, class Pixels>
 void DrawRow(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule, Vectors vectors,
              Pixels pixels) {
     constexpr int kLanes = 16 / sizeof(Pixel);
-    const Rule vectorRule(rule);
-    int x = 0;
-    for (; x + kLanes <= width; x += kLanes) {
-        const __m128i p = Load(src + size_t(x) * sizeof(Pixel));
-        vectors(dst + N * x, p, vectorRule(p));
+    const VectorRule<Pixel, Shape> vectorRule(rule);
+    const unsigned char *in = src;
+    Pixel *out = dst;
+    for (int n = width / kLanes; n > 0; --n, in += 16, out += N * kLanes) {
+        const __m128i p = Load(in);
+        vectors(out, p, vectorRule(p));
     }
-    for (; x < width; ++x) {
+    for (int x = width - width % kLanes; x < width; ++x) {
         Pixel p;
         memcpy(&p, src + size_t(x) * sizeof(Pixel), sizeof p);
         pixels(dst + N * x, p, rule(p));
+    }
+}
+
+// The same with a loop for the shape of `rule`.
+template <int N, class Pixel, class Vectors, class Pixels>
+void DrawRow(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule, Vectors vectors,
+             Pixels pixels) {
+    switch (ShapeOf(rule)) {
+    case RuleShape::Keep:
+        return DrawRow<N, RuleShape::Keep>(src, dst, width, rule, vectors, pixels);
+    case RuleShape::Half:
+        return DrawRow<N, RuleShape::Half>(src, dst, width, rule, vectors, pixels);
+    case RuleShape::Any:
+        return DrawRow<N, RuleShape::Any>(src, dst, width, rule, vectors, pixels);
     }
 }
 
@@ -71,7 +92,7 @@ void DrawRow(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> ru
 // [da pa] [pa db] [pb pb], put together in the 32-bit lane of the pair, then
 // the units of four pairs interleaved into three vectors.
 void TripleSplit16(const unsigned char *src, uint16_t *dst, int width, MaskRule<uint16_t> rule) {
-    DrawRow<3, uint16_t, Rule16>(
+    DrawRow<3>(
         src, dst, width, rule,
         [](uint16_t *out, __m128i p, __m128i d) {
             const __m128i low = _mm_set1_epi32(0xFFFF), high = _mm_slli_epi32(low, 16);
@@ -90,7 +111,7 @@ void TripleSplit16(const unsigned char *src, uint16_t *dst, int width, MaskRule<
 
 // Four pixels as d0 p0 p0 d1, p1 p1 d2 p2, p2 d3 p3 p3.
 void TripleSplit32(const unsigned char *src, uint32_t *dst, int width, MaskRule<uint32_t> rule) {
-    DrawRow<3, uint32_t, Rule32>(
+    DrawRow<3>(
         src, dst, width, rule,
         [](uint32_t *out, __m128i p, __m128i d) {
             const __m128i low = _mm_unpacklo_epi32(d, p), high = _mm_unpackhi_epi32(d, p);
