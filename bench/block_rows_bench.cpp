@@ -3,7 +3,9 @@
 // scalar rows, and each hand-written set this CPU runs (the scalar rows
 // where a set has none for the look); against the store limit (fill16) of
 // the same output bytes; and the module itself drawing the same look on one
-// thread, offered no SIMD feature (its baseline drawer) and offered AVX2.
+// thread, offered no SIMD feature (its baseline drawer), SSSE3 alone and
+// AVX2; and the scalar rows built for AVX2, as the AVX2 drawer drew before
+// it had rows of its own.
 #include <benchmark/benchmark.h>
 
 #include "block_frames.h"
@@ -51,9 +53,12 @@ void RegisterLook(Size size, Look look, unsigned format) {
                                         {}};
             const SoftfilterModule library(SCANLINE50_SOFTFILTER_PATH);
             const bool avx2 = __builtin_cpu_supports("avx2");
+            const bool ssse3 = __builtin_cpu_supports("ssse3");
             SoftfilterInstance baseline(library, format, f.w, f.h, 1, settings, 0);
             SoftfilterInstance offered(library, format, f.w, f.h, 1, settings,
                                        avx2 ? SOFTFILTER_SIMD_AVX2 : 0);
+            SoftfilterInstance offeredSsse3(library, format, f.w, f.h, 1, settings,
+                                            ssse3 ? SOFTFILTER_SIMD_SSSE3 : 0);
             const auto process = [&f, pixel](SoftfilterInstance &module) {
                 module.Process(f.dst.get(), f.rowBytes, f.src.get(), f.w, f.h, f.w * pixel);
                 benchmark::ClobberMemory();
@@ -82,6 +87,10 @@ void RegisterLook(Size size, Look look, unsigned format) {
                      benchmark::ClobberMemory();
                  }},
             };
+            if (ssse3) {
+                contestants.push_back({"Ssse3", rowsOf(&kBlockRowsSsse3)});
+                contestants.push_back({"ModuleSsse3", [&] { process(offeredSsse3); }});
+            }
             if (avx2) {
                 contestants.push_back({"Avx2", rowsOf(&kBlockRowsAvx2)});
                 contestants.push_back({"Avx2Scalar", [frame, n, vertical, is565] {
@@ -94,6 +103,10 @@ void RegisterLook(Size size, Look look, unsigned format) {
             state.counters["rows/fill16"] = m["Rows"] / m["fill16"];
             state.counters["sse2/fill16"] = m["Sse2"] / m["fill16"];
             state.counters["baseline/fill16"] = m["Baseline"] / m["fill16"];
+            if (ssse3) {
+                state.counters["ssse3/fill16"] = m["Ssse3"] / m["fill16"];
+                state.counters["module_ssse3/fill16"] = m["ModuleSsse3"] / m["fill16"];
+            }
             if (avx2) {
                 state.counters["avx2/fill16"] = m["Avx2"] / m["fill16"];
                 state.counters["avx2_scalar/fill16"] = m["Avx2Scalar"] / m["fill16"];

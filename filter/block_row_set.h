@@ -1,7 +1,8 @@
 // Rows written by hand for the block looks the compiler leaves short of the
 // store limit: 3x (each pixel three times), 3x vertical and 4x vertical.
 // Each CPU feature's rows sit in a file of their own built with its flags
-// (block_rows_sse2.cpp, block_rows_avx2.cpp, block_rows_neon.cpp), whose one
+// (block_rows_sse2.cpp, block_rows_ssse3.cpp, block_rows_avx2.cpp,
+// block_rows_neon.cpp), whose one
 // external symbol is its set; the band drawing picks a set with its drawer.
 // Each row matches scalar_rows::BlockRow (block_rows.h) byte for byte, with
 // the rule as the dimmed pixel's, and reads its source line from any byte.
@@ -31,8 +32,9 @@ template <class Pixel> RuleShape ShapeOf(MaskRule<Pixel> rule) {
     return RuleShape::Any;
 }
 
-// The rows of one pixel size; a row the set leaves null is drawn by the
-// scalar rows, where they are as fast.  Each draws `width` source pixels
+// The rows of one pixel size; a row a feature's set leaves null is drawn by
+// the baseline's set, and where that has none by the scalar rows built for
+// the feature, where they are as fast.  Each draws `width` source pixels
 // from the line starting at byte `src`.
 template <class Pixel> struct BlockRowSet {
     using Row = void (*)(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule);
@@ -51,8 +53,9 @@ struct BlockRowSets {
 extern const BlockRowSets kBlockRowsSse2; // block_rows_sse2.cpp
 #endif
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(SCANLINE50_SCALAR_ONLY)
-// Only for a CPU with AVX2: never the baseline's.
-extern const BlockRowSets kBlockRowsAvx2; // block_rows_avx2.cpp
+// Only for a CPU with the feature: never the baseline's.
+extern const BlockRowSets kBlockRowsAvx2;  // block_rows_avx2.cpp
+extern const BlockRowSets kBlockRowsSsse3; // block_rows_ssse3.cpp
 #endif
 #if defined(__aarch64__) || defined(__arm__)
 // The baseline's on aarch64; on 32-bit ARM only for a CPU with NEON.

@@ -7,6 +7,7 @@
 # And the block rows written by hand (block_row_set.h) must be in the
 # module, by the instructions only they use:
 #   sse2_blocks  shufps, of the SSE2 3x vertical rows
+#   ssse3_blocks pshufb (not vpshufb), of the SSSE3 3x rows
 #   avx2_blocks  vbroadcasti128, the AVX2 3x vertical rows' loads
 #   a64_blocks   st3 and st4 of 128-bit registers, of the NEON rows
 #   neon_blocks  vst3 and vst4, of the NEON rows on 32-bit ARM (each store
@@ -23,6 +24,8 @@ elseif(STORES STREQUAL neon)
     set(options -M force-thumb)
 elseif(STORES STREQUAL sse2_blocks)
     set(pattern "\tshufps +\\$0x[0-9a-f]+,%xmm")
+elseif(STORES STREQUAL ssse3_blocks)
+    set(pattern "\tpshufb +")
 elseif(STORES STREQUAL avx2_blocks)
     set(pattern "\tvbroadcasti128 +[^\n]*%ymm")
 elseif(STORES STREQUAL a64_blocks)
@@ -31,8 +34,8 @@ elseif(STORES STREQUAL neon_blocks)
     set(pattern "\tvst[34]\\.(16|32)\t\\{d[0-9]+,d[0-9]+,d[0-9]+")
     set(options -M force-thumb)
 else()
-    message(FATAL_ERROR "STORES is sse2, a64, neon, sse2_blocks, avx2_blocks, a64_blocks or "
-        "neon_blocks, not \"${STORES}\"")
+    message(FATAL_ERROR "STORES is sse2, a64, neon, sse2_blocks, ssse3_blocks, avx2_blocks, "
+        "a64_blocks or neon_blocks, not \"${STORES}\"")
 endif()
 execute_process(COMMAND ${OBJDUMP} -d ${options} ${MODULE}
     RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)

@@ -40,16 +40,22 @@ void DrawLines(const Band &b, DimmedRow dimmedRow, FullRow fullRow) {
              fullRow);
 }
 
-// The hand-written row of the tag's set for blocks of N, vertical or not,
-// or nullptr where the scalar rows draw the look.
+// The hand-written row for blocks of N, vertical or not, of the tag's set,
+// else of the baseline's, or nullptr where the scalar rows draw the look.
+// On the tag, as everything here (see above).
 template <class Tag, class Format, int N>
-typename BlockRowSet<typename Format::Pixel>::Row FastRow(bool vertical) {
-    const BlockRowSets *sets = Tag::Rows();
+typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *sets, bool vertical) {
     if (sets == nullptr) return nullptr;
     const auto &rows = Format::RowsOf(*sets);
     if constexpr (N == 3) return vertical ? rows.tripleSplit : rows.triple;
     if constexpr (N == 4) return vertical ? rows.quadSplit : nullptr;
     return nullptr;
+}
+
+template <class Tag, class Format, int N>
+typename BlockRowSet<typename Format::Pixel>::Row FastRow(bool vertical) {
+    const auto row = SetRow<Tag, Format, N>(Tag::Rows(), vertical);
+    return row != nullptr ? row : SetRow<Tag, Format, N>(kBaselineBlockRows, vertical);
 }
 
 // Draws the band with `dim`, the dimmed pixel's rule, which is `rule` as

@@ -90,6 +90,7 @@ bool Runs([[maybe_unused]] const BlockRowSets *set) {
 #if defined(__x86_64__) || defined(__i386__)
 #ifndef SCANLINE50_SCALAR_ONLY
     if (set == &kBlockRowsAvx2) return __builtin_cpu_supports("avx2");
+    if (set == &kBlockRowsSsse3) return __builtin_cpu_supports("ssse3");
 #endif
 #elif defined(__arm__) && defined(__linux__)
     if (set == &kBlockRowsNeon) return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
@@ -104,6 +105,7 @@ std::vector<std::pair<const char *, const BlockRowSets *>> HandWrittenSets() {
     sets.emplace_back("Sse2", &kBlockRowsSse2);
 #endif
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(SCANLINE50_SCALAR_ONLY)
+    sets.emplace_back("Ssse3", &kBlockRowsSsse3);
     sets.emplace_back("Avx2", &kBlockRowsAvx2);
 #endif
 #if defined(__aarch64__) || defined(__arm__)
