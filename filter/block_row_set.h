@@ -2,8 +2,8 @@
 // store limit: 3x (each pixel three times), 3x vertical and 4x vertical.
 // Each CPU feature's rows sit in a file of their own built with its flags
 // (block_rows_sse2.cpp, block_rows_ssse3.cpp, block_rows_avx2.cpp,
-// block_rows_neon.cpp), whose one
-// external symbol is its set; the band drawing picks a set with its drawer.
+// block_rows_neon.cpp), whose one external symbol is its set; the band
+// drawing picks a set with its drawer.
 // Each row matches scalar_rows::BlockRow (block_rows.h) byte for byte, with
 // the rule as the dimmed pixel's, and reads its source line from any byte.
 #pragma once

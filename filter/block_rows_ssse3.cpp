@@ -22,19 +22,13 @@ template <class Pixel> void Store(Pixel *dst, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
 }
 
-// The 16-bit and 32-bit lanes' shifts and adds.
+// The 16-bit lanes' shifts and adds.
 template <class Pixel> struct Lanes;
 template <> struct Lanes<uint16_t> {
     static __m128i Fill(uint16_t v) { return _mm_set1_epi16(short(v)); }
     static __m128i Half(__m128i p) { return _mm_srli_epi16(p, 1); }
     static __m128i Quarter(__m128i p) { return _mm_srli_epi16(p, 2); }
     static __m128i Add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
-};
-template <> struct Lanes<uint32_t> {
-    static __m128i Fill(uint32_t v) { return _mm_set1_epi32(int(v)); }
-    static __m128i Half(__m128i p) { return _mm_srli_epi32(p, 1); }
-    static __m128i Quarter(__m128i p) { return _mm_srli_epi32(p, 2); }
-    static __m128i Add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
 };
 
 // A rule on a vector, with the arithmetic of its shape.
