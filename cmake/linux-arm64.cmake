@@ -11,6 +11,7 @@ set(CMAKE_CXX_COMPILER clang++)
 # of the build (the header checks too) targets ARM.
 set(CMAKE_C_FLAGS_INIT --target=aarch64-linux-gnu)
 set(CMAKE_CXX_FLAGS_INIT --target=aarch64-linux-gnu)
+set(CMAKE_ASM_FLAGS_INIT --target=aarch64-linux-gnu)
 # As Debian's GCC does: only the libraries a module uses, not the C++
 # runtime that CMake names for every target with C++ sources.
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -Wl,--as-needed)

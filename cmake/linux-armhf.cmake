@@ -12,6 +12,7 @@ set(CMAKE_CXX_COMPILER clang++)
 set(armhf_flags "--target=arm-linux-gnueabihf -march=armv7-a -mthumb -mfpu=vfpv3-d16 -mfloat-abi=hard")
 set(CMAKE_C_FLAGS_INIT "${armhf_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${armhf_flags}")
+set(CMAKE_ASM_FLAGS_INIT "${armhf_flags}")
 # As Debian's GCC does: only the libraries a module uses, not the C++
 # runtime that CMake names for every target with C++ sources.
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -Wl,--as-needed)

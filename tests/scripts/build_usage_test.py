@@ -33,10 +33,12 @@ REFUSED = {
     ("dist", "--help"): "--help",
     ("native", "dist"): "dist",
     ("dist", "native", "native"): "native",
+    ("bench-arm", "now"): "now",
 }
 HELP = (("--help",), ("-h",))
-TAKEN = ((), ("dist",), ("native",), ("dist", "native"), ("bench",), ("bench", "--benchmark_filter=Ratios", "--benchmark_list_tests"),
-         ("bench-preview",), ("bench-preview", "--rounds", "1"))
+TAKEN = ((), ("dist",), ("native",), ("dist", "native"), ("bench",),
+         ("bench", "--benchmark_filter=Ratios", "--benchmark_list_tests"), ("bench-arm",), ("bench-preview",),
+         ("bench-preview", "--rounds", "1"))
 
 
 def run_build_sh(words):
