@@ -4,6 +4,7 @@
 # through this machine's own module: ./build.sh
 # Only this machine's own build:        ./build.sh native
 # Runs the benchmark (x86 machines):    ./build.sh bench [Google Benchmark flags]
+# Counts the ARM modules' instructions per frame under qemu-user: ./build.sh bench-arm
 # Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
 # Builds them and makes the release packages, the Debian packages of the
 # RetroArch filter and of the preview tool, and SHA256SUMS in build/dist/:
@@ -14,6 +15,7 @@ usage() {
     echo "usage: ./build.sh [native]                    build the modules and the RetroArch filters, draw the test frame"
     echo "       ./build.sh dist [native]               build them and make the release packages in build/dist/"
     echo "       ./build.sh bench [FLAG]                run the benchmark, with Google Benchmark's flags"
+    echo "       ./build.sh bench-arm                   count the ARM modules' instructions per frame under qemu-user"
     echo "       ./build.sh bench-preview [--rounds N]  time the preview tool beside ffmpeg and ImageMagick"
     echo "native: only this machine's own modules and packages, not the other platforms'"
 }
@@ -36,6 +38,7 @@ if [ $# -gt 0 ]; then
             [ $# -eq 2 ] || refuse "$3"
         fi
         ;;
+    bench-arm) [ $# -eq 1 ] || refuse "$2" ;;
     -h | --help)
         usage
         exit 0
@@ -48,20 +51,36 @@ cd "$(dirname "$0")"
 . scripts/machine.sh
 . scripts/ensure-packages.sh
 
-if [ "${1:-}" = bench ] || [ "${1:-}" = bench-preview ]; then
+if [ "${1:-}" = bench ]; then
     case $MACHINE_ARCH in amd64 | i386) ;; *)
-        echo "build.sh: the benchmarks time x86 code against x86 peers; this is a $MACHINE_ARCH machine" >&2
+        echo "build.sh: the benchmark times x86 code against x86 peers; this is a $MACHINE_ARCH machine" >&2
         exit 1
         ;;
     esac
-fi
-
-if [ "${1:-}" = bench ]; then
     shift
     ensure_packages $(build_packages "$NATIVE_PRESET")
     cmake --preset "$NATIVE_PRESET" >/dev/null
     cmake --build --preset "$NATIVE_PRESET" --target blit_bench
     exec "build/$NATIVE_PRESET/bench/blit_bench" "$@"
+fi
+
+if [ "${1:-}" = bench-arm ]; then
+    # Beside Debian's own Scanline2x of each architecture, from the root of
+    # Debian's RetroArch the ARM RetroArch suites unpack (once).
+    case " $BUILD_PRESETS " in *" linux-arm64 "*) ;; *)
+        echo "build.sh: bench-arm counts the arm64 and armhf builds, which a $MACHINE_ARCH machine does not make" >&2
+        exit 1
+        ;;
+    esac
+    ensure_packages $(build_packages linux-arm64 linux-armhf) qemu-user python3
+    for preset in linux-arm64 linux-armhf; do
+        cmake --preset "$preset" >/dev/null
+        cmake --build --preset "$preset" --target count_frames
+        case $preset in linux-arm64) arch=arm64 ;; *) arch=armhf ;; esac
+        sh tests/retroarch/debian_retroarch.sh "$arch" "build/$preset/debian-retroarch"
+    done
+    exec python3 bench/counted/count_frames.py \
+        build/linux-arm64/bench/counted/counted.json build/linux-armhf/bench/counted/counted.json
 fi
 
 if [ "${1:-}" = bench-preview ]; then

@@ -8,7 +8,9 @@
 namespace {
 
 // The probe's own instantiations of the band drawing (see band_drawing.h).
-struct ProbeTag {};
+struct ProbeTag {
+    static const BlockRowSets *Rows() { return kBaselineBlockRows; }
+};
 
 struct Probe {
     BandDrawer draw;

@@ -1,6 +1,7 @@
 // The 16-bit module's Blit, called through its record as a host calls it,
 // beside the compiler's scalar rows in the same frame loop, a plain per-pixel
-// loop, the store limit (fill16), memset and memcpy of the same output bytes.
+// loop built at -O2 and at -O3, the store limit (fill16), memset and memcpy
+// of the same output bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -76,6 +77,12 @@ std::vector<Contestant> Contestants(Frame &f, uint16_t mask) {
                        mask);
              benchmark::ClobberMemory();
          }},
+        {"PlainO3",
+         [&f, mask] {
+             PlainBlitO3(f.w, f.h, As<uint16_t>(f.src), int32_t(f.w), As<uint16_t>(f.dst), 4 * f.w,
+                         mask);
+             benchmark::ClobberMemory();
+         }},
         {"fill16",
          [&f] {
              Fill16(f.dst.get(), 4 * size_t(f.w), 4 * size_t(f.w), 2 * size_t(f.h));
@@ -146,6 +153,7 @@ void RegisterRatios(Size size, const Layout &layout) {
                                      state.counters["scalar/Blit"] = ratio("Scalar", "Blit");
                                      state.counters["scalar/cached"] = ratio("Scalar", "Cached");
                                      state.counters["plain/Blit"] = ratio("Plain", "Blit");
+                                     state.counters["plainO3/Blit"] = ratio("PlainO3", "Blit");
                                      state.counters["Blit/memset"] = ratio("Blit", "memset");
                                      state.counters["Blit/memcpy"] = ratio("Blit", "memcpy");
                                      state.counters["fill16/memset"] = ratio("fill16", "memset");

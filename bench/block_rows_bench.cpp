@@ -1,15 +1,18 @@
 // The RetroArch filter's rows for every scale and both kinds of line, in the
-// shared frame loop as the module draws them at its default brightness,
-// against the store limit (fill16) of the same output bytes; and the module
-// itself drawing the same look on one thread.
+// shared frame loop as the module draws them at its default brightness: the
+// scalar rows, and each hand-written set this CPU runs (the scalar rows
+// where a set has none for the look); against the store limit (fill16) of
+// the same output bytes; and the module itself drawing the same look on one
+// thread, offered no SIMD feature (its baseline drawer), SSSE3 alone and
+// AVX2; and the scalar rows built for AVX2, as the AVX2 drawer drew before
+// it had rows of its own.
 #include <benchmark/benchmark.h>
 
-#include "block_rows.h"
+#include "block_frames.h"
 #include "fill16.h"
 #include "pixel_buffer.h"
 #include "register.h"
 #include "rounds.h"
-#include "scanline_frame.h"
 #include "sizes.h"
 #include "softfilter_host.h"
 
@@ -23,6 +26,19 @@ struct Look {
     }
 };
 
+// The hand-written sets of this build: none without SSE2.
+#ifdef HAS_SSE2_BLOCK_ROWS
+constexpr bool kHasSets = true;
+const BlockRowSets *const kSse2Rows = &kBlockRowsSse2;
+const BlockRowSets *const kSsse3Rows = &kBlockRowsSsse3;
+const BlockRowSets *const kAvx2Rows = &kBlockRowsAvx2;
+#else
+constexpr bool kHasSets = false;
+const BlockRowSets *const kSse2Rows = nullptr;
+const BlockRowSets *const kSsse3Rows = nullptr;
+const BlockRowSets *const kAvx2Rows = nullptr;
+#endif
+
 // Frames whose output at 4x still fits, or nearly fits, the 16 MiB L3.
 constexpr Size kBlockSizes[] = {{256, 224}, {320, 240}, {640, 480}};
 
@@ -34,37 +50,6 @@ struct Frame {
     size_t rowBytes, rows;
     PixelBuffer src, dst;
 };
-
-template <int N, class Pixel> void DrawFrame(Frame &f, bool vertical, Pixel half) {
-    const auto dim = [half](Pixel p) { return Pixel((p >> 1) & half); };
-    const auto copy = [](Pixel p) { return p; };
-    const auto *src = As<Pixel>(f.src);
-    auto *dst = As<Pixel>(f.dst);
-    const int w = int(f.w), rows = int(f.rows);
-    if (vertical) {
-        const auto row = [dim](const Pixel *s, Pixel *d, int n) {
-            scalar_rows::SplitRow<N>(s, d, n, dim);
-        };
-        DrawRows(src, ptrdiff_t(f.w), dst, f.rowBytes, w, 0, rows, RowPattern{N, N, 0}, row, row);
-    } else {
-        DrawRows(
-            src, ptrdiff_t(f.w), dst, f.rowBytes, w, 0, rows, RowPattern{N, N, N / 2},
-            [dim](const Pixel *s, Pixel *d, int n) { scalar_rows::WideRow<N>(s, d, n, dim); },
-            [copy](const Pixel *s, Pixel *d, int n) { scalar_rows::WideRow<N>(s, d, n, copy); });
-    }
-    benchmark::ClobberMemory();
-}
-
-template <class Pixel> void DrawLook(Frame &f, Look look, Pixel half) {
-    switch (look.scale) {
-    case 3:
-        return DrawFrame<3>(f, look.vertical, half);
-    case 4:
-        return DrawFrame<4>(f, look.vertical, half);
-    default:
-        return DrawFrame<2>(f, look.vertical, half);
-    }
-}
 
 void RegisterLook(Size size, Look look, unsigned format) {
     const bool is565 = format == SOFTFILTER_FMT_RGB565;
@@ -80,30 +65,66 @@ void RegisterLook(Size size, Look look, unsigned format) {
                                          {"lines", look.vertical ? "vertical" : "horizontal"}},
                                         {}};
             const SoftfilterModule library(SCANLINE50_SOFTFILTER_PATH);
-            SoftfilterInstance module(library, format, f.w, f.h, 1, settings);
-            const std::vector<Contestant> contestants = {
-                {"Rows",
-                 [&f, look, is565] {
-                     if (is565)
-                         DrawLook<uint16_t>(f, look, 0x7BEF);
-                     else
-                         DrawLook<uint32_t>(f, look, 0x7F7F7F7F);
-                 }},
-                {"Module",
-                 [&f, &module, pixel] {
-                     module.Process(f.dst.get(), f.rowBytes, f.src.get(), f.w, f.h, f.w * pixel);
-                     benchmark::ClobberMemory();
-                 }},
+            const bool avx2 = kHasSets && __builtin_cpu_supports("avx2");
+            const bool ssse3 = kHasSets && __builtin_cpu_supports("ssse3");
+            SoftfilterInstance baseline(library, format, f.w, f.h, 1, settings, 0);
+            SoftfilterInstance offered(library, format, f.w, f.h, 1, settings,
+                                       avx2 ? SOFTFILTER_SIMD_AVX2 : 0);
+            SoftfilterInstance offeredSsse3(library, format, f.w, f.h, 1, settings,
+                                            ssse3 ? SOFTFILTER_SIMD_SSSE3 : 0);
+            const auto process = [&f, pixel](SoftfilterInstance &module) {
+                module.Process(f.dst.get(), f.rowBytes, f.src.get(), f.w, f.h, f.w * pixel);
+                benchmark::ClobberMemory();
+            };
+            const BlockFrame frame{f.src.get(), f.dst.get(), int(f.w), int(f.rows), f.rowBytes};
+            const int n = look.scale;
+            const bool vertical = look.vertical;
+            const auto rowsOf = [frame, n, vertical, is565](const BlockRowSets *set) {
+                return [frame, n, vertical, is565, set] {
+                    if (set == nullptr && is565)
+                        return DrawBlockLook<uint16_t>(frame, n, vertical, 0x7BEF);
+                    if (set == nullptr)
+                        return DrawBlockLook<uint32_t>(frame, n, vertical, 0x7F7F7F7F);
+                    if (is565)
+                        return DrawBlockLook<uint16_t>(frame, n, vertical, 0x7BEF, set->rgb565);
+                    DrawBlockLook<uint32_t>(frame, n, vertical, 0x7F7F7F7F, set->xrgb8888);
+                };
+            };
+            std::vector<Contestant> contestants = {
+                {"Rows", rowsOf(nullptr)},
+                {"Baseline", [&] { process(baseline); }},
                 {"fill16",
                  [&f] {
                      Fill16(f.dst.get(), f.rowBytes, f.rowBytes, f.rows);
                      benchmark::ClobberMemory();
                  }},
             };
+            if (kHasSets) contestants.push_back({"Sse2", rowsOf(kSse2Rows)});
+            if (ssse3) {
+                contestants.push_back({"Ssse3", rowsOf(kSsse3Rows)});
+                contestants.push_back({"ModuleSsse3", [&] { process(offeredSsse3); }});
+            }
+            if (avx2) {
+                contestants.push_back({"Avx2", rowsOf(kAvx2Rows)});
+                contestants.push_back({"Avx2Scalar", [frame, n, vertical, is565] {
+                                           DrawScalarBlocksAvx2(frame, n, vertical, is565);
+                                       }});
+                contestants.push_back({"Module", [&] { process(offered); }});
+            }
             auto m = MedianSeconds(state, contestants);
             state.counters["rows_us"] = m["Rows"] * 1e6;
             state.counters["rows/fill16"] = m["Rows"] / m["fill16"];
-            state.counters["module/fill16"] = m["Module"] / m["fill16"];
+            if (kHasSets) state.counters["sse2/fill16"] = m["Sse2"] / m["fill16"];
+            state.counters["baseline/fill16"] = m["Baseline"] / m["fill16"];
+            if (ssse3) {
+                state.counters["ssse3/fill16"] = m["Ssse3"] / m["fill16"];
+                state.counters["module_ssse3/fill16"] = m["ModuleSsse3"] / m["fill16"];
+            }
+            if (avx2) {
+                state.counters["avx2/fill16"] = m["Avx2"] / m["fill16"];
+                state.counters["avx2_scalar/fill16"] = m["Avx2Scalar"] / m["fill16"];
+                state.counters["module/fill16"] = m["Module"] / m["fill16"];
+            }
         })
         ->Iterations(RoundsFor(size_t(look.scale * look.scale) * size.width * size.height * pixel))
         ->Unit(benchmark::kMillisecond);

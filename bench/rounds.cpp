@@ -16,14 +16,19 @@ double Median(std::vector<double> v) {
 
 std::map<std::string, double> MedianSeconds(benchmark::State &state,
                                             const std::vector<Contestant> &contestants) {
+    std::vector<const Contestant *> order;
+    for (const Contestant &c : contestants)
+        order.push_back(&c);
+    std::mt19937 shuffle(1);
     std::map<std::string, std::vector<double>> seconds;
     for (auto _ : state) {
-        for (const Contestant &c : contestants) {
-            c.run();
+        std::shuffle(order.begin(), order.end(), shuffle);
+        for (const Contestant *c : order) {
+            c->run();
             const auto start = std::chrono::steady_clock::now();
-            c.run();
+            c->run();
             const auto stop = std::chrono::steady_clock::now();
-            seconds[c.name].push_back(std::chrono::duration<double>(stop - start).count());
+            seconds[c->name].push_back(std::chrono::duration<double>(stop - start).count());
         }
     }
     std::map<std::string, double> median;

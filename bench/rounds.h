@@ -17,7 +17,10 @@ struct Contestant {
 
 // Each iteration of `state` is one round: every contestant in turn, each
 // timed on its second of two runs in a row, so that it meets the caches as it
-// leaves them, as when a host draws frame after frame.  Returns the median
+// leaves them, as when a host draws frame after frame.  The order is new
+// each round (the same orders in every run): in a fixed order, a contestant
+// after one that streamed its stores past the caches drew 640 x 480 in 1.3
+// to 1.7 times the time of the same code after another.  Returns the median
 // seconds of each contestant, by name.
 std::map<std::string, double> MedianSeconds(benchmark::State &state,
                                             const std::vector<Contestant> &contestants);

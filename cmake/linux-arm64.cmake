@@ -11,6 +11,7 @@ set(CMAKE_CXX_COMPILER clang++)
 # of the build (the header checks too) targets ARM.
 set(CMAKE_C_FLAGS_INIT --target=aarch64-linux-gnu)
 set(CMAKE_CXX_FLAGS_INIT --target=aarch64-linux-gnu)
+set(CMAKE_ASM_FLAGS_INIT --target=aarch64-linux-gnu)
 # As Debian's GCC does: only the libraries a module uses, not the C++
 # runtime that CMake names for every target with C++ sources.
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -Wl,--as-needed)
@@ -18,7 +19,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -Wl,--as-needed)
 # Debian's binutils carry these names on arm64 machines too.
 set(CMAKE_OBJDUMP aarch64-linux-gnu-objdump)
 set(CMAKE_STRIP aarch64-linux-gnu-strip)
-if(CMAKE_CROSSCOMPILING)
+if(scanline50_cross)
     set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
     set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
     set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -12,6 +12,7 @@ set(CMAKE_CXX_COMPILER clang++)
 set(armhf_flags "--target=arm-linux-gnueabihf -march=armv7-a -mthumb -mfpu=vfpv3-d16 -mfloat-abi=hard")
 set(CMAKE_C_FLAGS_INIT "${armhf_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${armhf_flags}")
+set(CMAKE_ASM_FLAGS_INIT "${armhf_flags}")
 # As Debian's GCC does: only the libraries a module uses, not the C++
 # runtime that CMake names for every target with C++ sources.
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -Wl,--as-needed)
@@ -19,7 +20,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -Wl,--as-needed)
 # Debian's binutils carry these names on armhf machines too.
 set(CMAKE_OBJDUMP arm-linux-gnueabihf-objdump)
 set(CMAKE_STRIP arm-linux-gnueabihf-strip)
-if(CMAKE_CROSSCOMPILING)
+if(scanline50_cross)
     set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
     set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
     set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,14 +1,15 @@
 #!/bin/sh
-# Makes the pictures of the looks, docs/look_*.png, and docs/compare.png:
-# the project's own
-# scene (docs/art/) built with cc65 and run in Debian's real libretro cores,
-# nestopia (NES) and bsnes-mercury-balanced (SNES), by RetroArch through
-# each preset; the filtered frame is recorded losslessly (null video driver)
-# and a crop of it enlarged twice.  compare.png is the NES frame recorded
-# without a filter, through scanline50-preview --side-by-side.  Needs a
-# linux64 build (cmake --preset
+# Makes the pictures of the looks, docs/look_*.png, docs/compare.png and
+# docs/shader_*.png: the project's own scene (docs/art/) built with cc65 and
+# run in Debian's real libretro cores, nestopia (NES) and
+# bsnes-mercury-balanced (SNES), by RetroArch through each preset; the
+# filtered frame is recorded losslessly (null video driver), the shader's
+# frame saved by the gl driver under Xvfb, and a crop of it enlarged twice.
+# compare.png is the NES frame recorded without a filter, through
+# scanline50-preview --side-by-side.  Needs a linux64 build (cmake --preset
 # linux64 && cmake --build --preset linux64) and the packages cc65,
-# retroarch, libretro-nestopia, libretro-bsnes-mercury-balanced and ffmpeg.
+# retroarch, libretro-nestopia, libretro-bsnes-mercury-balanced, ffmpeg and
+# xvfb.
 set -eu
 cd "$(dirname "$0")/.."
 filters="$PWD/build/linux64/retroarch"
@@ -92,3 +93,59 @@ record "$filters/Scanline50.filt" $snes scene.sfc 512x896 100 tall
 ffmpeg -v error -y -i "$work/tall.png" \
     -vf "crop=192:320:160:204,scale=iw*2:ih:flags=neighbor" docs/look_paired_full.png
 echo docs/look_paired_full.png
+
+# The shader's looks: RetroArch's gl driver (Mesa) under Xvfb draws the
+# frame through a preset of scanline50.glsl's 2x pass, integer scale 2 at
+# 1:1 pixels (a 512 x 448 viewport for both cores), and saves what it shows
+# (GPU screenshot); the same crops as above.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb; rm -rf "$work"' EXIT
+while [ ! -s "$work/display" ]; do sleep 0.1; done
+
+# shoot CORE PROGRAM FRAME OUT NAME=VALUE...: the frame FRAME (from 0) as
+# OUT.png, with those shader parameters.
+shoot() {
+    core=$1 program=$2 frame=$3 out=$4
+    shift 4
+    {
+        echo 'shaders = "1"'
+        echo "shader0 = \"$PWD/shaders/scanline50.glsl\""
+        echo 'filter_linear0 = "false"'
+        echo 'scale_type0 = "source"'
+        echo 'scale0 = "2.000000"'
+        echo "parameters = \"$(echo "$@" | sed 's/=[^ ]*//g; s/ /;/g')\""
+        for parameter; do echo "${parameter%%=*} = \"${parameter#*=}\""; done
+    } >"$work/shader.glslp"
+    cat >"$work/retroarch.cfg" <<CFG
+config_save_on_exit = "false"
+video_driver = "gl"
+video_scale = "2"
+video_scale_integer = "true"
+aspect_ratio_index = "21"
+video_smooth = "false"
+video_gpu_screenshot = "true"
+video_shader_enable = "true"
+audio_driver = "null"
+input_driver = "null"
+menu_driver = "null"
+midi_driver = "null"
+gamemode_enable = "false"
+CFG
+    rm -f "$work/$out.png"
+    DISPLAY=":$(cat "$work/display")" HOME="$work" XDG_CONFIG_HOME="$work" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" DBUS_FATAL_WARNINGS=0 \
+        timeout 60 retroarch -c "$work/retroarch.cfg" -L "$cores/$core" "$work/$program" \
+        --set-shader="$work/shader.glslp" --max-frames=$((frame + 1)) --max-frames-ss \
+        --max-frames-ss-path="$work/$out.png" >"$work/$out.log" 2>&1
+}
+
+# Both cores draw XRGB8888: SCANLINE50_RGB565 stays 0.
+shoot $snes scene.sfc 100 paired SCANLINE50_TALL_FRAMES=1
+shoot $snes scene.sfc 100 full
+ffmpeg -v error -y -i "$work/paired.png" -i "$work/full.png" -filter_complex \
+    "[0]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor,pad=iw+8:ih:0:0:white[a];[1]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor[b];[a][b]hstack" \
+    docs/shader_paired.png
+echo docs/shader_paired.png
+shoot $nes scene.nes 30 vertical SCANLINE50_LINES=1
+crop vertical 192:160:160:102 shader_vertical.png

@@ -1,5 +1,7 @@
 #include "frame16.h"
 
+#include "checked_size.h"
+
 namespace {
 
 unsigned ToField(uint8_t sample, unsigned maxLevel) { return (sample * maxLevel + 127) / 255; }
@@ -26,7 +28,7 @@ void UnpackPixel(uint16_t pixel, const PixelLayout &layout, uint8_t *rgb) {
 
 Frame16 PackImage(const RgbImage &image, const PixelLayout &layout) {
     Frame16 frame{image.width, image.height, {}};
-    frame.pixels.resize(size_t{image.width} * image.height);
+    frame.pixels.resize(PictureElements(image.width, image.height, sizeof(uint16_t)));
     for (size_t i = 0; i < frame.pixels.size(); ++i)
         frame.pixels[i] = PackPixel(&image.rgb[3 * i], layout);
     return frame;

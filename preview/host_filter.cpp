@@ -1,5 +1,7 @@
 #include "host_filter.h"
 
+#include "checked_size.h"
+
 bool FilterFrame(const FilterInterface &filter, const PixelLayout &layout, const Frame16 &source,
                  Frame16 &output, std::string &error) {
     filter.SetFormat(0, layout.formatFlag);
@@ -11,7 +13,7 @@ bool FilterFrame(const FilterInterface &filter, const PixelLayout &layout, const
                 " x " + std::to_string(output.height);
         return false;
     }
-    output.pixels.resize(size_t{output.width} * output.height);
+    output.pixels.resize(PictureElements(output.width, output.height, sizeof(uint16_t)));
     filter.Blit(source.width, source.height, source.pixels.data(),
                 static_cast<int32_t>(source.width), output.pixels.data(), output.width * 2);
     return true;

@@ -1,5 +1,7 @@
 #include "png_reader.h"
 
+#include "checked_size.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -160,7 +162,7 @@ bool PngReader::ReadPixels(RgbImage &image, const std::array<uint8_t, 3> &backgr
 
     const size_t channels = png_get_channels(s.png, s.info); // 3, or 4 with alpha
     const size_t rowBytes = size_t{s.width} * channels;
-    std::vector<uint8_t> pixels(rowBytes * s.height);
+    std::vector<uint8_t> pixels(PictureElements(rowBytes, s.height, 1));
     std::vector<png_bytep> rows(s.height);
     for (size_t y = 0; y < s.height; ++y)
         rows[y] = pixels.data() + y * rowBytes;

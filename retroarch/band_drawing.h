@@ -3,7 +3,9 @@
 // instruction flags (-mavx2, -mfpu=neon) includes this header and
 // instantiates DrawBand<Format, Tag> with a tag type of its own, declared in
 // an unnamed namespace, to draw the same scalar rows vectorised for its CPU
-// feature.
+// feature.  The tag also names the block rows written by hand that its unit
+// draws with (block_row_set.h): Tag::Rows() is the set, or nullptr where the
+// scalar rows draw every look.
 //
 // Why the tag: a template instantiated on a type of internal linkage has
 // internal linkage itself, and so does everything instantiated on the
@@ -18,6 +20,7 @@
 #include <stddef.h>
 
 #include "band.h"
+#include "block_row_set.h"
 #include "block_rows.h"
 #include "pixel_formats.h"
 #include "pixel_line.h"
@@ -37,10 +40,29 @@ void DrawLines(const Band &b, DimmedRow dimmedRow, FullRow fullRow) {
              fullRow);
 }
 
-// Draws the band with `dim`, the dimmed pixel's rule, in blocks of N, cached
-// or streamed.
+// The hand-written row for blocks of N, vertical or not, of the tag's set,
+// else of the baseline's, or nullptr where the scalar rows draw the look.
+// On the tag, as everything here (see above).
+template <class Tag, class Format, int N>
+typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *sets, bool vertical) {
+    if (sets == nullptr) return nullptr;
+    const auto &rows = Format::RowsOf(*sets);
+    if constexpr (N == 3) return vertical ? rows.tripleSplit : rows.triple;
+    if constexpr (N == 4) return vertical ? rows.quadSplit : nullptr;
+    return nullptr;
+}
+
+template <class Tag, class Format, int N>
+typename BlockRowSet<typename Format::Pixel>::Row FastRow(bool vertical) {
+    const auto row = SetRow<Tag, Format, N>(Tag::Rows(), vertical);
+    return row != nullptr ? row : SetRow<Tag, Format, N>(kBaselineBlockRows, vertical);
+}
+
+// Draws the band with `dim`, the dimmed pixel's rule, which is `rule` as
+// masks, in blocks of N, cached or streamed: by the tag's hand-written row
+// where it has one for the look, else by the scalar rows.
 template <class Tag, class Format, int N, bool Streams, class Dim>
-void DrawBlocks(const Band &b, Dim dim) {
+void DrawBlocks(const Band &b, Dim dim, MaskRule<typename Format::Pixel> rule) {
     using Pixel = typename Format::Pixel;
     using Line = PixelLine<Pixel, Tag>;
     // A row of either kind, cached or through the streaming buffer.
@@ -52,7 +74,18 @@ void DrawBlocks(const Band &b, Dim dim) {
             cachedRow(Line{s}, d, w);
         };
     };
+    const auto fastOf = [](auto fast, MaskRule<Pixel> r) {
+        return [fast, r](Line s, Pixel *d, int w) { fast(s.bytes, d, w, r); };
+    };
     const auto copy = [](Pixel p) { return p; };
+    if (const auto fast = FastRow<Tag, Format, N>(b.look.vertical)) {
+        if (b.look.vertical) {
+            const auto row = rowOf(fastOf(fast, rule));
+            return DrawLines<Tag, Format>(b, row, row);
+        }
+        const MaskRule<Pixel> keep{Pixel(~Pixel(0)), 0, 0};
+        return DrawLines<Tag, Format>(b, rowOf(fastOf(fast, rule)), rowOf(fastOf(fast, keep)));
+    }
     if (b.look.vertical) {
         const auto row =
             rowOf([dim](Line s, Pixel *d, int w) { scalar_rows::SplitRow<N>(s, d, w, dim); });
@@ -92,24 +125,28 @@ template <class Tag, class Format> void DrawStreamed2x(const Band &b) {
 }
 #endif
 
-// The dimmed pixel's rule for the band's brightness.
+// The dimmed pixel's rule for the band's brightness, as a lambda for the
+// scalar rows and as masks for the hand-written ones.
 template <class Tag, class Format, int N, bool Streams> void DrawDimmed(const Band &b) {
     using Pixel = typename Format::Pixel;
+    constexpr Pixel kHalf = Format::kHalf, kQuarter = Format::kQuarter;
     switch (b.look.dimming) {
     case Dimming::None:
-        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel p) { return p; });
+        return DrawBlocks<Tag, Format, N, Streams>(
+            b, [](Pixel p) { return p; }, MaskRule<Pixel>{Pixel(~Pixel(0)), 0, 0});
     case Dimming::Half:
         return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return Pixel((p >> 1) & Format::kHalf); });
+            b, [](Pixel p) { return Pixel((p >> 1) & kHalf); }, MaskRule<Pixel>{0, kHalf, 0});
     case Dimming::Black:
-        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel) { return Pixel(0); });
+        return DrawBlocks<Tag, Format, N, Streams>(
+            b, [](Pixel) { return Pixel(0); }, MaskRule<Pixel>{0, 0, 0});
     case Dimming::Quarter:
         return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return Pixel((p >> 2) & Format::kQuarter); });
+            b, [](Pixel p) { return Pixel((p >> 2) & kQuarter); }, MaskRule<Pixel>{0, 0, kQuarter});
     case Dimming::ThreeQuarters:
-        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel p) {
-            return Pixel(((p >> 1) & Format::kHalf) + ((p >> 2) & Format::kQuarter));
-        });
+        return DrawBlocks<Tag, Format, N, Streams>(
+            b, [](Pixel p) { return Pixel(((p >> 1) & kHalf) + ((p >> 2) & kQuarter)); },
+            MaskRule<Pixel>{0, kHalf, kQuarter});
     }
 }
 

@@ -12,7 +12,9 @@
 #include "feature_drawers.h"
 
 namespace {
-struct Avx2 {};
+struct Avx2 {
+    static const BlockRowSets *Rows() { return &kBlockRowsAvx2; }
+};
 } // namespace
 
 const FeatureDrawers kAvx2Drawers = {SOFTFILTER_SIMD_AVX2, DrawCachedBand<Rgb565, Avx2>,

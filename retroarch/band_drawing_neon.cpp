@@ -9,7 +9,9 @@
 #include "feature_drawers.h"
 
 namespace {
-struct Neon {};
+struct Neon {
+    static const BlockRowSets *Rows() { return &kBlockRowsNeon; }
+};
 } // namespace
 
 const FeatureDrawers kNeonDrawers = {SOFTFILTER_SIMD_NEON, DrawCachedBand<Rgb565, Neon>,

@@ -13,8 +13,9 @@ struct FeatureDrawers {
     BandDrawer rgb565, xrgb8888;
 };
 
-#ifdef SCANLINE50_AVX2_DRAWERS
-extern const FeatureDrawers kAvx2Drawers; // band_drawing_avx2.cpp
+#ifdef SCANLINE50_X86_DRAWERS
+extern const FeatureDrawers kAvx2Drawers;  // band_drawing_avx2.cpp
+extern const FeatureDrawers kSsse3Drawers; // band_drawing_ssse3.cpp
 #endif
 #ifdef SCANLINE50_NEON_DRAWERS
 extern const FeatureDrawers kNeonDrawers; // band_drawing_neon.cpp
@@ -22,8 +23,9 @@ extern const FeatureDrawers kNeonDrawers; // band_drawing_neon.cpp
 
 // The sets this build has, best first, ending in nullptr.
 inline const FeatureDrawers *const kFeatureDrawers[] = {
-#ifdef SCANLINE50_AVX2_DRAWERS
+#ifdef SCANLINE50_X86_DRAWERS
     &kAvx2Drawers,
+    &kSsse3Drawers,
 #endif
 #ifdef SCANLINE50_NEON_DRAWERS
     &kNeonDrawers,

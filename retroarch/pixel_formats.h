@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "block_row_set.h"
 #include "pixel_line.h"
 #include "rows.h"
 
@@ -14,6 +15,7 @@ struct Rgb565 {
     using Pixel = uint16_t;
     static constexpr Pixel kHalf = 0x7BEF;
     static constexpr Pixel kQuarter = 0x39E7;
+    static const BlockRowSet<Pixel> &RowsOf(const BlockRowSets &sets) { return sets.rgb565; }
 
 #ifdef HAS_SSE2_ROWS
     struct Streamed {
@@ -36,6 +38,7 @@ struct Xrgb8888 {
     using Pixel = uint32_t;
     static constexpr Pixel kHalf = 0x7F7F7F7F;
     static constexpr Pixel kQuarter = 0x3F3F3F3F;
+    static const BlockRowSet<Pixel> &RowsOf(const BlockRowSets &sets) { return sets.xrgb8888; }
 
 #ifdef HAS_SSE2_ROWS
     struct Streamed {

@@ -21,8 +21,11 @@ constexpr unsigned kFormats = SOFTFILTER_FMT_RGB565 | SOFTFILTER_FMT_XRGB8888;
 
 size_t PixelBytes(unsigned format) { return format == SOFTFILTER_FMT_RGB565 ? 2 : 4; }
 
-// This unit's own instantiations of the band drawing (see band_drawing.h).
-struct Baseline {};
+// This unit's own instantiations of the band drawing (see band_drawing.h),
+// with the baseline's hand-written rows.
+struct Baseline {
+    static const BlockRowSets *Rows() { return kBaselineBlockRows; }
+};
 
 struct Filter {
     size_t pixelBytes;

@@ -27,6 +27,7 @@ extern "C" {
  * offers them to softfilter_get_implementation and create. */
 typedef unsigned softfilter_simd_mask_t;
 #define SOFTFILTER_SIMD_NEON (1u << 5)  /* ARM's Advanced SIMD */
+#define SOFTFILTER_SIMD_SSSE3 (1u << 7) /* x86's SSSE3 */
 #define SOFTFILTER_SIMD_AVX2 (1u << 12) /* x86's AVX2 */
 
 /*

@@ -51,7 +51,7 @@ ensure_packages() {
 packages_harmless() {
     if ! plan=$(LC_ALL=C apt-get -s install "$@" 2>&1); then
         echo "$plan" | grep -v '^\(Inst\|Conf\|Remv\) ' >&2
-        echo "apt cannot install:$*; nothing was changed." >&2
+        echo "apt cannot install $*; nothing was changed." >&2
         packages_unchanged
         return 1
     fi
@@ -96,7 +96,7 @@ packages_unchanged() {
 # native build takes the machine's compiler and libraries, a cross build
 # Debian's cross libraries and binutils, or multiarch ones.
 build_packages() {
-    words="cmake ninja-build g++ googletest libpng-dev dpkg-dev fakeroot"
+    words="cmake ninja-build g++ googletest libpng-dev dpkg-dev fakeroot python3"
     for preset in "$@"; do
         case $preset-$MACHINE_ARCH in
         win32-*) words="$words g++-mingw-w64-i686" ;;
@@ -141,7 +141,10 @@ test_packages() {
         # Without NEON, the 32-bit ARM suite runs on a core qemu emulates.
         linux-armhf-armhf) words="$words retroarch retroarch-dev ffmpeg qemu-user" ;;
         linux-arm*) words="$words retroarch-dev ffmpeg qemu-user" ;;
-        shaders-*) words="$words retroarch retroarch-dev ffmpeg qemu-user xvfb libgl1-mesa-dri libgl-dev
+        shaders-amd64) words="$words retroarch retroarch-dev ffmpeg qemu-user xvfb libgl1-mesa-dri libgl-dev
+                       mesa-vulkan-drivers libvulkan-dev glslang-tools" ;;
+        # The machine's own RetroArch, a GLES build, on Mesa's EGL and drivers.
+        shaders-arm64) words="$words retroarch retroarch-dev ffmpeg xvfb libgl1-mesa-dri libegl-mesa0
                        mesa-vulkan-drivers libvulkan-dev glslang-tools" ;;
         sanitize-*) words="$words clang libclang-rt-14-dev" ;;
         packages-*) words="$words $(build_packages $BUILD_PRESETS) retroarch qemu-user lintian debootstrap xvfb

@@ -19,7 +19,7 @@ amd64)
 arm64)
     NATIVE_PRESET=linux-arm64
     BUILD_PRESETS="win32 win64 linux-arm64 linux-armhf"
-    TEST_SUITES="linux-arm64 linux-armhf sanitize"
+    TEST_SUITES="linux-arm64 linux-armhf shaders sanitize"
     ;;
 armhf)
     NATIVE_PRESET=linux-armhf
@@ -40,12 +40,13 @@ esac
 suite_elsewhere() {
     case " $TEST_SUITES " in *" $1 "*) return 0 ;; esac
     case $1 in
-    win*) echo "its DLLs run under an x86 Wine, which runs them on amd64 machines" ;;
-    linux64) echo "x86-64 programs, run on amd64 machines" ;;
-    linux32*) echo "i686 programs, run on amd64 and i386 machines" ;;
-    linux-arm64) echo "arm64 programs, which Debian's $MACHINE_ARCH has no binutils to link; run on amd64 and arm64 machines" ;;
-    shaders) echo "desktop GL in an x86-64 RetroArch beside GLES in Debian's arm64 one, run on amd64 machines" ;;
-    sanitize) echo "the sanitizers' runtime, run on amd64 and arm64 machines" ;;
-    packages) echo "checks the packages of every platform, which amd64 machines build" ;;
+    win*) echo "its DLLs run under an x86 Wine: on amd64 machines" ;;
+    linux64) echo "x86-64 programs: on amd64 machines" ;;
+    linux32*) echo "i686 programs: on amd64 and i386 machines" ;;
+    linux-arm64) echo "arm64 programs, built with arm64 binutils: on amd64 and arm64 machines" ;;
+    linux-armhf) echo "armhf programs, built with armhf binutils: on amd64, arm64 and armhf machines" ;;
+    shaders) echo "GLES in Debian's arm64 RetroArch and desktop GL in its amd64 one: on amd64 and arm64 machines" ;;
+    sanitize) echo "the sanitizers' runtime: on amd64 and arm64 machines" ;;
+    packages) echo "checks the packages of every platform, which amd64 machines build: on amd64 machines" ;;
     esac
 }

@@ -1,6 +1,7 @@
 // scanline50 for RetroArch's gl driver: each source pixel an N x N block,
-// its top floor(N / 2) rows dimmed, with the CPU filter's rounding exactly.
-// The slang shader beside this one draws the same picture.
+// its top floor(N / 2) rows (or left columns) dimmed, with the CPU filter's
+// rounding exactly; a frame of 400 lines or more may be taken as
+// line-doubled. The slang shader beside this one draws the same picture.
 //
 // One file for every context RetroArch's gl driver makes: it names no GLSL
 // level of its own (RetroArch then compiles it as GLSL 1.10 on desktop GL,
@@ -9,6 +10,8 @@
 
 #pragma parameter SCANLINE50_BRIGHTNESS "Scanline brightness (%)" 50.0 0.0 100.0 25.0
 #pragma parameter SCANLINE50_RGB565 "Core draws RGB565 (0 = no, 1 = yes)" 0.0 0.0 1.0 1.0
+#pragma parameter SCANLINE50_LINES "Lines (0 = horizontal, 1 = vertical)" 0.0 0.0 1.0 1.0
+#pragma parameter SCANLINE50_TALL_FRAMES "Tall frames (0 = full, 1 = paired)" 0.0 0.0 1.0 1.0
 
 // highp where the GPU has it in fragment shaders; many GLES 2.0 GPUs have
 // only mediump, where every step below stays exact within the frame sizes
@@ -68,9 +71,13 @@ uniform vec2 OutputSize;
 #ifdef PARAMETER_UNIFORM
 uniform float SCANLINE50_BRIGHTNESS;
 uniform float SCANLINE50_RGB565;
+uniform float SCANLINE50_LINES;
+uniform float SCANLINE50_TALL_FRAMES;
 #else
 #define SCANLINE50_BRIGHTNESS 50.0
 #define SCANLINE50_RGB565 0.0
+#define SCANLINE50_LINES 0.0
+#define SCANLINE50_TALL_FRAMES 0.0
 #endif
 
 // Brightness as a step of 25 %, 0 to 4: a value between the steps goes to
@@ -117,12 +124,23 @@ void main() {
     vec3 whole = rgb565 ? vec3(8.0, 4.0, 8.0) : vec3(1.0);
     vec3 level = floor(colour * top + 0.5);
 
-    // The row inside the source pixel's block: fragment centres sit half an
-    // output row inside it, far from an edge. A scale that mediump's
-    // division leaves a hair under a whole number still counts as that one.
-    float scale = OutputSize.y / InputSize.y;
-    float row = floor((vSourcePosition.y - texel.y) * scale);
-    float rule = row < floor(scale * 0.5 + 0.01) ? brightness_step() : 4.0;
+    // The column and row inside the source pixel's block: fragment centres
+    // sit half an output pixel inside it, far from an edge. A scale that
+    // mediump's division leaves a hair under a whole number still counts as
+    // that one.
+    vec2 scale = OutputSize / InputSize;
+    vec2 position = vSourcePosition;
+    // Paired: a frame of 400 lines or more is taken as line-doubled, each
+    // pair of its lines one block twice as tall (halving is exact in any
+    // precision). Vertical lines dim columns, which this leaves alone.
+    if (SCANLINE50_TALL_FRAMES != 0.0 && InputSize.y >= 400.0) {
+        position.y *= 0.5;
+        scale.y *= 2.0;
+    }
+    vec2 inside = floor((position - floor(position)) * scale);
+    vec2 dimmed = floor(scale * 0.5 + 0.01);
+    bool in_line = SCANLINE50_LINES != 0.0 ? inside.x < dimmed.x : inside.y < dimmed.y;
+    float rule = in_line ? brightness_step() : 4.0;
 
     FragColor = vec4(to_8bit(dim(level, rule), top, whole) / 255.0, 1.0);
 }

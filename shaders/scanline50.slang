@@ -1,12 +1,15 @@
 #version 450
 // scanline50 for RetroArch's slang drivers: each source pixel an N x N
-// block, its top floor(N / 2) rows dimmed, with the CPU filter's rounding
-// exactly. The GLSL shader beside this one draws the same picture with the
-// same arithmetic: the functions below are its own, the parameter read from
-// the uniform block.
+// block, its top floor(N / 2) rows (or left columns) dimmed, with the CPU
+// filter's rounding exactly; a frame of 400 lines or more may be taken as
+// line-doubled. The GLSL shader beside this one draws the same picture with
+// the same arithmetic: the functions below are its own, the parameters read
+// from the uniform block.
 
 #pragma parameter SCANLINE50_BRIGHTNESS "Scanline brightness (%)" 50.0 0.0 100.0 25.0
 #pragma parameter SCANLINE50_RGB565 "Core draws RGB565 (0 = no, 1 = yes)" 0.0 0.0 1.0 1.0
+#pragma parameter SCANLINE50_LINES "Lines (0 = horizontal, 1 = vertical)" 0.0 0.0 1.0 1.0
+#pragma parameter SCANLINE50_TALL_FRAMES "Tall frames (0 = full, 1 = paired)" 0.0 0.0 1.0 1.0
 
 layout(std140, set = 0, binding = 0) uniform UBO {
     mat4 MVP;
@@ -14,6 +17,8 @@ layout(std140, set = 0, binding = 0) uniform UBO {
     vec4 OutputSize;
     float SCANLINE50_BRIGHTNESS;
     float SCANLINE50_RGB565;
+    float SCANLINE50_LINES;
+    float SCANLINE50_TALL_FRAMES;
 } global;
 
 #pragma stage vertex
@@ -74,13 +79,22 @@ void main() {
     vec3 whole = rgb565 ? vec3(8.0, 4.0, 8.0) : vec3(1.0);
     vec3 level = floor(colour * top + 0.5);
 
-    // The row inside the source pixel's block, from the texture coordinate:
-    // fragment centres sit half an output row inside it, far from an edge.
-    // A scale that mediump's division leaves a hair under a whole number
-    // still counts as that one.
-    float scale = global.OutputSize.y / global.SourceSize.y;
-    float row = floor((position.y - texel.y) * scale);
-    float rule = row < floor(scale * 0.5 + 0.01) ? brightness_step() : 4.0;
+    // The column and row inside the source pixel's block, from the texture
+    // coordinate: fragment centres sit half an output pixel inside it, far
+    // from an edge. A scale that mediump's division leaves a hair under a
+    // whole number still counts as that one.
+    vec2 scale = global.OutputSize.xy / global.SourceSize.xy;
+    // Paired: a frame of 400 lines or more is taken as line-doubled, each
+    // pair of its lines one block twice as tall (halving is exact in any
+    // precision). Vertical lines dim columns, which this leaves alone.
+    if (global.SCANLINE50_TALL_FRAMES != 0.0 && global.SourceSize.y >= 400.0) {
+        position.y *= 0.5;
+        scale.y *= 2.0;
+    }
+    vec2 inside = floor((position - floor(position)) * scale);
+    vec2 dimmed = floor(scale * 0.5 + 0.01);
+    bool in_line = global.SCANLINE50_LINES != 0.0 ? inside.x < dimmed.x : inside.y < dimmed.y;
+    float rule = in_line ? brightness_step() : 4.0;
 
     FragColor = vec4(to_8bit(dim(level, rule), top, whole) / 255.0, 1.0);
 }

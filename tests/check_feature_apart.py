@@ -2,7 +2,7 @@
 """Checks that the RetroArch filter keeps the code of one CPU feature apart.
 
 Each baseline object is read for instructions of the feature (AVX2's 32-byte
-ymm registers on x86; on 32-bit ARM, anything a decoder for ARMv7 with
+ymm registers and the instructions SSSE3 added on x86; on 32-bit ARM, anything a decoder for ARMv7 with
 VFPv3-D16 alone cannot read): there must be none, or a CPU without the
 feature would stop on them. The feature's own object must hold some, or the
 check could not see them, and define no global symbol but its one export:
@@ -20,6 +20,9 @@ import sys
 from elftools.elf.elffile import ELFFile
 
 YMM = re.compile(r"%ymm[0-9]+")
+# The instructions SSSE3 added to SSE3, in their SSE (not VEX) encoding.
+SSSE3 = re.compile(r"\t(pshufb|palignr|pabs[bwd]|phadds?w|phaddd|phsubs?w|phsubd|pmaddubsw|"
+                   r"pmulhrsw|psign[bwd]) ")
 
 
 def listing(objdump, path, *flags):
@@ -32,6 +35,11 @@ def ymm_instructions(objdump, path):
             if YMM.search(line)]
 
 
+def ssse3_instructions(objdump, path):
+    return [line.strip() for line in listing(objdump, path, "--no-show-raw-insn")
+            if SSSE3.search(line)]
+
+
 def beyond_vfpv3_d16(objdump, path):
     return [line.strip() for line in
             listing(objdump, path, "--triple=thumbv7a-linux-gnueabihf", "--mattr=-neon,-d32")
@@ -40,6 +48,7 @@ def beyond_vfpv3_d16(objdump, path):
 
 FEATURES = {
     "avx2": (ymm_instructions, "ymm instructions"),
+    "ssse3": (ssse3_instructions, "SSSE3 instructions"),
     "neon": (beyond_vfpv3_d16, "instructions beyond ARMv7 with VFPv3-D16"),
 }
 

@@ -5,9 +5,17 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
+#if defined(__arm__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
+#include "block_row_set.h"
 #include "block_rows.h"
 #include "guarded_buffer.h"
 #include "rows.h"
@@ -20,7 +28,7 @@ namespace {
 using AnyRow = std::function<void(const void *src, void *dst, int width)>;
 
 struct RowPair {
-    const char *name;
+    std::string name;
     size_t pixelBytes;
     AnyRow fast;
     AnyRow reference;
@@ -76,8 +84,120 @@ template <int N> void AddBlockRowsOfScale(std::vector<RowPair> &rows) {
     AddBlockRows<N, uint32_t>(rows, [](uint32_t p) { return p * 2654435761u; });
 }
 
+// Whether this CPU runs a set's code: the baseline's always, the others by
+// the CPU's features, as the RetroArch filter is offered them.
+bool Runs([[maybe_unused]] const BlockRowSets *set) {
+#if defined(__x86_64__) || defined(__i386__)
+#ifndef SCANLINE50_SCALAR_ONLY
+    if (set == &kBlockRowsAvx2) return __builtin_cpu_supports("avx2");
+    if (set == &kBlockRowsSsse3) return __builtin_cpu_supports("ssse3");
+#endif
+#elif defined(__arm__) && defined(__linux__)
+    if (set == &kBlockRowsNeon) return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+#endif
+    return true;
+}
+
+// Every hand-written set this build has, by name.
+std::vector<std::pair<const char *, const BlockRowSets *>> HandWrittenSets() {
+    std::vector<std::pair<const char *, const BlockRowSets *>> sets;
+#ifdef HAS_SSE2_BLOCK_ROWS
+    sets.emplace_back("Sse2", &kBlockRowsSse2);
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(SCANLINE50_SCALAR_ONLY)
+    sets.emplace_back("Ssse3", &kBlockRowsSsse3);
+    sets.emplace_back("Avx2", &kBlockRowsAvx2);
+#endif
+#if defined(__aarch64__) || defined(__arm__)
+    sets.emplace_back("Neon", &kBlockRowsNeon);
+#endif
+    return sets;
+}
+
+// A hand-written row of one set against BlockRow with its rule, for every
+// rule a brightness gives and two that keep bits no layout would, so that a
+// row which shifted, masked or added in the wrong lanes shows.  The row reads
+// its source from `src` + 0 to 3 bytes, a line that starts at any byte, as
+// libretro's pitches in bytes give; cached and (where built) streamed.  The
+// rules only move lanes' bits, so the offsets and streaming are tried with
+// the last three, which keep the most bits apart.
+template <class Pixel>
+void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
+                        const BlockRowSet<Pixel> &rowSet) {
+    struct Entry {
+        const char *name;
+        typename BlockRowSet<Pixel>::Row row;
+        int scale, dimmedColumns;
+    };
+    const Entry entries[] = {{"Triple", rowSet.triple, 3, 3},
+                             {"TripleSplit", rowSet.tripleSplit, 3, 1},
+                             {"QuadSplit", rowSet.quadSplit, 4, 2}};
+    const Pixel half = sizeof(Pixel) == 2 ? Pixel(0x7BEF) : Pixel(0x7F7F7F7F);
+    const Pixel quarter = sizeof(Pixel) == 2 ? Pixel(0x39E7) : Pixel(0x3F3F3F3F);
+    const Pixel all = Pixel(~Pixel(0));
+    const MaskRule<Pixel> rules[] = {{all, 0, 0},
+                                     {0, half, 0},
+                                     {0, 0, 0},
+                                     {0, 0, quarter},
+                                     {0, half, quarter},
+                                     {Pixel(0xA5C3), Pixel(0x5A3C), 0},
+                                     {Pixel(0x0FF0), 0, all}};
+    for (const Entry &e : entries) {
+        if (e.row == nullptr) continue;
+        for (size_t r = 0; r < std::size(rules); ++r)
+            for (const size_t offset : {size_t(0), size_t(1), sizeof(Pixel) - 1}) {
+                const MaskRule<Pixel> rule = rules[r];
+                const bool everyWay = r + 3 >= std::size(rules);
+                if (offset != 0 && (!everyWay || (offset == 1 && sizeof(Pixel) == 2))) continue;
+
+                const auto row = e.row;
+                const int n = e.scale, dimmed = e.dimmedColumns;
+                // Each test's buffer is as long as the row reads, so the
+                // offset shortens the pixels it may read by one.
+                const auto fast = [row, rule, offset](const void *src, void *dst, int w) {
+                    row(static_cast<const unsigned char *>(src) + offset, static_cast<Pixel *>(dst),
+                        w - (offset != 0), rule);
+                };
+                const auto reference = [n, dimmed, rule, offset](const void *src, void *dst,
+                                                                 int w) {
+                    const PixelLine<Pixel> line{static_cast<const unsigned char *>(src) + offset};
+                    const int width = w - (offset != 0);
+                    if (n == 3)
+                        scalar_rows::BlockRow<3>(line, static_cast<Pixel *>(dst), width, dimmed,
+                                                 rule);
+                    else
+                        scalar_rows::BlockRow<4>(line, static_cast<Pixel *>(dst), width, dimmed,
+                                                 rule);
+                };
+                const std::string name = set + e.name + std::to_string(8 * sizeof(Pixel)) + "_at" +
+                                         std::to_string(offset);
+                rows.push_back({name, sizeof(Pixel), fast, reference, n});
+#ifdef HAS_SSE2_ROWS
+                if (!everyWay) continue;
+                const auto streamed = [row, rule, offset, n](const void *src, void *dst, int w) {
+                    const auto draw = [row, rule](PixelLine<Pixel> s, Pixel *d, int width) {
+                        row(s.bytes, d, width, rule);
+                    };
+                    const PixelLine<Pixel> s{static_cast<const unsigned char *>(src) + offset};
+                    const int width = w - (offset != 0);
+                    if (n == 3)
+                        StreamThrough<3>(s, static_cast<Pixel *>(dst), width, draw);
+                    else
+                        StreamThrough<4>(s, static_cast<Pixel *>(dst), width, draw);
+                };
+                rows.push_back({name + "_Stream", sizeof(Pixel), streamed, reference, n});
+#endif
+            }
+    }
+}
+
 std::vector<RowPair> AllRows() {
     std::vector<RowPair> rows;
+    for (const auto &[name, set] : HandWrittenSets()) {
+        if (!Runs(set)) continue;
+        AddHandWrittenRows<uint16_t>(rows, name, set->rgb565);
+        AddHandWrittenRows<uint32_t>(rows, name, set->xrgb8888);
+    }
     AddBlockRowsOfScale<2>(rows);
     AddBlockRowsOfScale<3>(rows);
     AddBlockRowsOfScale<4>(rows);
@@ -116,6 +236,8 @@ std::vector<int> Widths() {
         widths.push_back(w);
     return widths;
 }
+
+void PrintTo(const RowPair &rows, std::ostream *out) { *out << rows.name; }
 
 class FastRows : public testing::TestWithParam<RowPair> {};
 

@@ -490,8 +490,8 @@ TEST_F(Softfilter, LinesStartWholePitchesOfBytesApart) {
         for (const LookCase &look : kLooks)
             for (const Split &split : splits)
                 for (const unsigned threads : split.threads)
-                    for (const softfilter_simd_mask_t simd : {CpuSimdMask(), 0u}) {
-                        if (simd == 0 && (CpuSimdMask() == 0 || !split.everyMask)) continue;
+                    for (const softfilter_simd_mask_t simd : DrawerMasks()) {
+                        if (simd != CpuSimdMask() && !split.everyMask) continue;
                         const unsigned h = split.height;
                         const unsigned w = WidthFor(format, look, h, split.bytes);
                         // 2 * w + 1 for RGB565, 4 * w + 3 for XRGB8888.
@@ -648,8 +648,8 @@ TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
         }
 }
 
-// A host that offers its CPU's SIMD features gets the same pixels as one that
-// offers none, every byte of the output buffer, in every format and dimming,
+// A host that offers its CPU's SIMD features, or fewer of them, gets the same
+// pixels as one that offers none, every byte of the output buffer, in every format and dimming,
 // and on frames in bands both in the caches and streamed.
 TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
     const softfilter_simd_mask_t cpu = CpuSimdMask();
@@ -681,14 +681,16 @@ TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
                     std::vector<unsigned char> in(size.height * inStride);
                     FillSource(in.data(), in.size(), 0);
                     std::vector<std::vector<unsigned char>> outs;
-                    for (const softfilter_simd_mask_t simd : {0u, cpu}) {
+                    for (const softfilter_simd_mask_t simd : DrawerMasks()) {
                         SoftfilterInstance filter(module_, format, size.width, size.height,
                                                   size.threads, SettingsFor(percent, look), simd);
                         outs.emplace_back(model.OutHeight(size.height) * outStride, 0xA5);
                         filter.Process(outs.back().data(), outStride, in.data(), size.width,
                                        size.height, inStride);
                     }
-                    ASSERT_TRUE(outs[0] == outs[1]) << "mask " << cpu << " draws other bytes";
+                    for (size_t i = 1; i < outs.size(); ++i)
+                        ASSERT_TRUE(outs[i] == outs[0])
+                            << "mask " << DrawerMasks()[i] << " draws other bytes than " << cpu;
                 }
             }
         }

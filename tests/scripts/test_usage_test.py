@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Runs test.sh with the words it takes and with words it must refuse.
 
-test.sh runs from a copy in a folder of the test's own, beside a copy of
-scripts/ensure-packages.sh, so that it builds and logs nothing in the
-checkout.  Fakes stand first on PATH: a dpkg-query that finds every package
-installed, and a cmake, ctest, wine, wineserver, apt-get and sudo that each
-note their arguments and fail, which stops each suite at its first step.
+test.sh runs from a copy in a folder of the test's own, beside copies of
+scripts/machine.sh and scripts/ensure-packages.sh, so that it builds and
+logs nothing in the checkout.  Fakes stand first on PATH: a dpkg that names
+the machine's architecture (amd64, or arm64 for the cases of an ARM
+machine), a dpkg-query that finds every package installed, and a cmake,
+ctest, wine, wineserver, apt-get and sudo that each note their arguments and
+fail, which stops each suite at its first step.
 
     test_usage_test.py TEST_SH
 """
@@ -24,6 +26,7 @@ TEST_SH = None
 USAGE = "usage: ./test.sh"
 PRESETS = ("linux64", "linux32", "linux32-scalar", "win32", "win64", "win32-scalar",
            "linux-arm64", "linux-armhf", "shaders", "sanitize")
+ARM64_SUITES = ("linux-arm64", "linux-armhf", "shaders", "sanitize")
 FAKE_TOOLS = ("cmake", "ctest", "wine", "wineserver", "apt-get", "sudo")
 INSTALLED = "#!/bin/sh\nprintf 'install ok installed'\n"
 
@@ -38,16 +41,18 @@ REFUSED = {
 HELP = (("--help",), ("-h",), ("linux64", "--help"), ("nosuch", "-h"))
 
 
-def run_test_sh(words):
-    """test.sh's exit status, output, errors and the fake tools' calls."""
+def run_test_sh(words, arch="amd64"):
+    """test.sh's exit status, output, errors and the fake tools' calls, on a
+    machine of that architecture."""
     with tempfile.TemporaryDirectory() as folder:
         root = Path(folder)
         (root / "scripts").mkdir()
         (root / "bin").mkdir()
         shutil.copy(TEST_SH, root / "test.sh")
-        shutil.copy(Path(TEST_SH).parent / "scripts" / "ensure-packages.sh", root / "scripts")
+        for script in ("machine.sh", "ensure-packages.sh"):
+            shutil.copy(Path(TEST_SH).parent / "scripts" / script, root / "scripts")
         return run_with_fakes([root / "test.sh", *words], root / "bin", FAKE_TOOLS,
-                              {"dpkg-query": INSTALLED})
+                              {"dpkg-query": INSTALLED, "dpkg": f"#!/bin/sh\necho {arch}\n"})
 
 
 class Words(unittest.TestCase):
@@ -79,6 +84,24 @@ class Words(unittest.TestCase):
                 self.assertEqual(status, 1, "a fake cmake's failure breaks each suite")
                 configured = [call.split()[2] for call in called if call.startswith("cmake --preset")]
                 self.assertEqual(configured, list(presets), called)
+
+
+
+class ArmMachine(unittest.TestCase):
+    def test_runs_its_own_suites_and_says_why_not_the_others(self):
+        status, out, err, called = run_test_sh((), "arm64")
+        configured = [call.split()[2] for call in called if call.startswith("cmake --preset")]
+        self.assertEqual(configured, list(ARM64_SUITES), called)
+        for suite in set(PRESETS + ("packages",)) - set(ARM64_SUITES):
+            self.assertRegex(out, f"==> {suite}: not on this arm64 machine: .+\n")
+        self.assertNotIn("wine", " ".join(called))
+
+    def test_a_suite_it_cannot_run_is_refused_with_the_reason(self):
+        status, out, err, called = run_test_sh(("linux-arm64", "win32"), "arm64")
+        self.assertEqual(status, 2, err)
+        self.assertEqual(called, [])
+        self.assertEqual(err, "test.sh: win32 does not run on this arm64 machine: "
+                              "its DLLs run under an x86 Wine: on amd64 machines\n")
 
 
 if __name__ == "__main__":

@@ -4,8 +4,10 @@ model written from the filter's rules (shader_model.py).
 
 GLSL: in the real RetroArch, its gl driver on Mesa's llvmpipe under Xvfb,
 in each GL context the driver makes (CONTEXTS): the host's RetroArch in
-desktop GL contexts, and Debian's own arm64 RetroArch, a GLES build, under
-qemu-user in GLES ones. Each case starts RetroArch with the pattern core at a
+desktop GL contexts, and Debian's own arm64 RetroArch, a GLES build, in GLES
+ones, under qemu-user (on an amd64 machine) or as the machine's own (on an
+arm64 one, which has no desktop GL RetroArch). Each case starts RetroArch
+with the pattern core at a
 size of its own, a shader preset (a shipped one, or one the case writes
 naming the shipped shader), a configuration in a temporary folder, and takes
 the GPU screenshot of the viewport after the fifth frame; its log must name
@@ -15,7 +17,8 @@ stage as RetroArch assembles it for each kind of context.
 
 slang: in slang_host, a Vulkan host of the project's own on Mesa's lavapipe
 that runs one pass as RetroArch documents it. Its cases are the GLSL cases,
-and each picture must equal the GLSL shader's.
+and each picture must equal the GLSL shader's, or where the case's desktop
+GL context does not run, the model's.
 
 Every RetroArch run is bounded by `timeout`; each worker owns one Xvfb,
 started on a free display and stopped by its PID.
@@ -44,7 +47,8 @@ RUN_TIMEOUT_SECONDS = 30
 # --max-frames=5: the screenshot shows the core's frame number 4.
 MAX_FRAMES = 5
 SHOT_FRAME = 4
-PARAMETERS = ("SCANLINE50_BRIGHTNESS", "SCANLINE50_RGB565")
+PARAMETERS = ("SCANLINE50_BRIGHTNESS", "SCANLINE50_RGB565", "SCANLINE50_LINES",
+              "SCANLINE50_TALL_FRAMES")
 
 # What RetroArch 1.14 prints (with --verbose) when it draws without the
 # preset's shader, though it exits with 0.
@@ -69,7 +73,8 @@ class Failure(Exception):
 @dataclasses.dataclass(frozen=True)
 class Context:
     """A GL context of RetroArch's gl driver: which RetroArch draws in it
-    ("host", or Debian's "arm64" build under qemu-user), what Mesa (or the
+    ("host", the desktop GL build of an amd64 machine, or Debian's "arm64"
+    build, a GLES one), what Mesa (or the
     GPU-drawn core) is told to ask for, and the lines its log then holds."""
 
     arch: str
@@ -109,14 +114,22 @@ class Case:
 
     name: str
     fmt: str
-    size: tuple
+    size: tuple  # the frame shown
     scale: int
     preset: str = "scanline50"  # shipped preset the case is based on, or "cpu"
     brightness: float = None  # None: the preset's own value (the default)
     rgb565: float = None
+    lines: float = None  # SCANLINE50_LINES, or the CPU filter's lines = vertical
+    tall_frames: float = None  # SCANLINE50_TALL_FRAMES, or tall_frames = paired
+    # The core's frame sizes in turn, as a game that switches modes draws
+    # them: the first its base geometry (which sizes the viewport), the
+    # largest its announced maximum; `size` is the one the screenshot shows.
+    # None: every frame at `size`.
+    sizes: tuple = None
     smooth: bool = False
     shipped: bool = False  # the shipped preset file itself, as it is
     slang: bool = True  # also drawn by the slang shader in slang_host
+    gl: bool = True  # drawn in RetroArch's gl driver; else by slang alone
     # slang alone, the RGB565 frame handed over as 8-bit levels made by
     # repeating each field's top bits, as a frontend converting on the CPU does
     replicated: bool = False
@@ -131,24 +144,55 @@ class Case:
     control: str = None
     picture: bool = False  # the core's colour bars, for a person to look at
 
+    def __post_init__(self):
+        if self.sizes and self.sizes[SHOT_FRAME % len(self.sizes)] != self.size:
+            raise ValueError(f"{self.name}: the screenshot's frame is not {self.size}")
+
     def effective(self):
         brightness = 50 if self.brightness is None else self.brightness
         rgb565 = 0 if self.rgb565 is None else self.rgb565
         return brightness, rgb565
 
-    def expected(self):
-        """The pictures the case may draw: one, or on GLES, for an RGB565
-        core read as 8-bit levels, one for each way of widening its pixels
-        (Mesa's llvmpipe repeats the top bits there)."""
+    def parameters(self):
+        return dict(zip(PARAMETERS, (self.brightness, self.rgb565, self.lines, self.tall_frames)))
+
+    def viewport(self):
+        """Integer scaling sizes it from the core's base geometry."""
+        width, height = self.sizes[0] if self.sizes else self.size
+        return width * self.scale, height * self.scale
+
+    def expected(self, shaders, viewport=True):
+        """The pictures the case may draw (or its pass, with `viewport`
+        false): one, or on GLES, for an RGB565 core read as 8-bit levels, one
+        for each way of widening its pixels (Mesa's llvmpipe repeats the top
+        bits there)."""
         words = model.source_words(self.fmt, *self.size, SHOT_FRAME)
         brightness, rgb565 = self.effective()
-        if self.preset == "cpu":
-            return [model.cpu_filter_picture(self.fmt, words, brightness, self.scale)]
+        lines = self.lines or 0
+        tall_frames = self.tall_frames or 0
         widenings = [model.widen_replicating if self.replicated else model.widen_rounding]
-        if CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565" and rgb565 == 0:
+        gles_rgb565 = self.gl and CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565"
+        if self.preset == "cpu":
+            # The filter's RGB565 output is widened as an RGB565 core's is.
+            if gles_rgb565:
+                widenings.append(model.widen_replicating)
+            largest = max(h for _, h in self.sizes) if self.sizes else None
+            width = self.size[0] * self.scale
+            pictures = [model.cpu_filter_picture(self.fmt, words, brightness, self.scale, widen,
+                                                 lines=lines, tall_frames=tall_frames,
+                                                 largest_height=largest)
+                        for widen in widenings]
+            # RetroArch shows a paired frame's output of fewer rows in the
+            # viewport of the core's base geometry.
+            return [model.shown(picture, (width, len(picture) // 3 // width), self.viewport())
+                    for picture in pictures]
+        if gles_rgb565 and rgb565 == 0:
             widenings.append(model.widen_replicating)
+        pass_size = pass_output_size(self, read_preset(shaders / f"{self.preset}.glslp"))
         return [model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen,
-                                       rows_up=self.gpu_core)
+                                       rows_up=self.gpu_core, lines=lines,
+                                       tall_frames=tall_frames, pass_size=pass_size,
+                                       viewport=self.viewport() if viewport else pass_size)
                 for widen in widenings]
 
 
@@ -173,8 +217,7 @@ def case_preset_text(case, shaders):
     lines = ['shaders = "1"', f'shader0 = "{shader}"']
     for key in ("filter_linear0", "scale_type0", "scale0"):
         lines.append(f'{key} = "{shipped[key]}"')
-    values = {"SCANLINE50_BRIGHTNESS": case.brightness, "SCANLINE50_RGB565": case.rgb565}
-    set_values = {k: v for k, v in values.items() if v is not None}
+    set_values = {k: v for k, v in case.parameters().items() if v is not None}
     if set_values:
         lines.append('parameters = "{}"'.format(";".join(set_values)))
         lines += [f'{k} = "{float(v):f}"' for k, v in set_values.items()]
@@ -182,14 +225,13 @@ def case_preset_text(case, shaders):
 
 
 def pass_output_size(case, preset):
-    """The pass's output size as the preset's scale type gives it, with the
-    viewport at `scale` times the frame."""
+    """The pass's output size as the preset's scale type gives it."""
     width, height = case.size
     if preset["scale_type0"] == "source":
         factor = float(preset["scale0"])
         return round(width * factor), round(height * factor)
     if preset["scale_type0"] == "viewport":
-        return width * case.scale, height * case.scale
+        return case.viewport()
     raise Failure(f"scale type {preset['scale_type0']!r} is not modelled")
 
 
@@ -274,6 +316,10 @@ def run_retroarch(case, tools, display, work, extra_args, extra_config=""):
         DBUS_FATAL_WARNINGS="0",
         SCANLINE50_PATTERN_SIZE="{}x{}".format(*case.size),
     )
+    if case.sizes:
+        env["SCANLINE50_PATTERN_SIZES"] = ",".join("{}x{}".format(*size) for size in case.sizes)
+        env["SCANLINE50_PATTERN_MAX_SIZE"] = "{}x{}".format(
+            max(w for w, _ in case.sizes), max(h for _, h in case.sizes))
     context = CONTEXTS[case.context]
     env.update(context.env)
     if case.picture:
@@ -327,7 +373,9 @@ def gl_picture(case, tools, display, work):
         os.symlink(tools.cpu_filter, filters / tools.cpu_filter.name)
         filt = filters / "case.filt"
         filt.write_text(f'filter = scanline50\nscanline50_brightness = "{case.brightness}"\n'
-                        f'scanline50_scale = "{case.scale}"\n')
+                        f'scanline50_scale = "{case.scale}"\n'
+                        f'scanline50_lines = "{"vertical" if case.lines else "horizontal"}"\n'
+                        f'scanline50_tall_frames = "{"paired" if case.tall_frames else "full"}"\n')
         picture, log_text = run_retroarch(case, tools, display, work, [],
                                           f'video_filter = "{filt}"\n')
         if "[SoftFilter]: Found plug: Scanline50 (scanline50)." not in log_text:
@@ -441,6 +489,29 @@ def glslang_check(name, gles, core_level, highest, variant, tools, work):
         raise Failure("glslangValidator: " + " ".join((result.stdout + result.stderr).split()))
 
 
+# What Quick Menu -> Shaders -> Shader Parameters offers: (default, minimum,
+# maximum, step) of each parameter, the same in every shader file.
+MENU = {
+    "SCANLINE50_BRIGHTNESS": (50, 0, 100, 25),
+    "SCANLINE50_RGB565": (0, 0, 1, 1),
+    "SCANLINE50_LINES": (0, 0, 1, 1),
+    "SCANLINE50_TALL_FRAMES": (0, 0, 1, 1),
+}
+
+
+def parameters_check(tools):
+    """Every shader file declares the parameters of MENU, in its order."""
+    for shader in sorted(tools.shaders.glob("scanline50.*")):
+        if shader.suffix not in (".glsl", ".slang"):
+            continue
+        declared = {}
+        for match in re.finditer(r'^#pragma parameter (\w+) "[^"]*" (.*)$', shader.read_text(),
+                                 re.MULTILINE):
+            declared[match.group(1)] = tuple(float(v) for v in match.group(2).split())
+        if declared != MENU or list(declared) != list(MENU):
+            raise Failure(f"{shader.name} declares {declared}, not {MENU}")
+
+
 # --- The slang shader in slang_host on lavapipe -----------------------------
 
 
@@ -502,14 +573,15 @@ def slang_picture(case, tools, work):
     command = [
         str(tools.slang_host), "--vertex", str(spirv["vertex"]),
         "--fragment", str(spirv["fragment"]), "--source", str(source_file(case, work)),
-        "--source-format", "xrgb8888" if case.replicated else case.fmt, "--source-size", "{}x{}".format(*case.size),
+        "--source-format", "xrgb8888" if case.replicated else case.fmt,
+        "--source-size", "{}x{}".format(*case.size),
         "--output-size", f"{width}x{height}", "--output", str(out),
     ]
     # As RetroArch does: each parameter at the shader's default unless the
     # preset sets it.
     values = dict(spirv["defaults"])
     if not case.shipped:
-        for name, value in zip(PARAMETERS, (case.brightness, case.rgb565)):
+        for name, value in case.parameters().items():
             if value is not None:
                 values[name] = value
     for name, value in values.items():
@@ -531,13 +603,13 @@ def slang_picture(case, tools, work):
 # --- Checking pictures ------------------------------------------------------
 
 
-def compare(case, got, wants, what):
-    """Passes if `got` is one of the pictures `wants`; shows how it differs
-    from the first."""
+def compare(case, got, wants, what, width=None):
+    """Passes if `got` is one of the pictures `wants` (`width` pixels wide,
+    the viewport's unless given); shows how it differs from the first."""
     if got in wants:
         return
     want = wants[0]
-    width = case.size[0] * case.scale
+    width = width or case.viewport()[0]
     if len(got) != len(want):
         got_pixels = len(got) // 3
         raise Failure(f"{what}: {got_pixels} pixels, the model has {len(want) // 3}"
@@ -550,16 +622,28 @@ def compare(case, got, wants, what):
     raise Failure(f"{what}: {len(wrong)} of {len(want) // 3} pixels differ: " + "; ".join(shown))
 
 
+def slang_shown(case, tools, work):
+    """The slang pass as the viewport shows it: RetroArch shows a pass of
+    another size by nearest sampling, so then the whole pass is checked as
+    modelled first."""
+    work.mkdir()
+    drawn = slang_picture(case, tools, work)
+    pass_size = pass_output_size(case, read_preset(tools.shaders / f"{case.preset}.slangp"))
+    if pass_size != case.viewport():
+        compare(case, drawn, case.expected(tools.shaders, viewport=False), "slang's pass",
+                pass_size[0])
+        drawn = model.shown(drawn, pass_size, case.viewport())
+    return drawn
+
+
 def run_case(case, tools, displays, log_dir, pictures):
     work = Path(tempfile.mkdtemp(prefix=f"scanline50-shaders-{case.name}-"))
     display = displays.get()
     started = time.monotonic()
     try:
-        wants = None if case.control else case.expected()
-        if case.replicated:
-            slang_work = work / "slang"
-            slang_work.mkdir()
-            compare(case, slang_picture(case, tools, slang_work), wants, "slang")
+        wants = None if case.control else case.expected(tools.shaders)
+        if not case.gl:
+            compare(case, slang_shown(case, tools, work / "slang"), wants, "slang")
             return True, f"slang: every pixel as modelled ({time.monotonic() - started:.2f} s)"
         gl_work = work / "gl"
         gl_work.mkdir()
@@ -570,9 +654,7 @@ def run_case(case, tools, displays, log_dir, pictures):
             pictures[case.name] = got
             notes = [f"gl ({case.context}): every pixel as modelled"]
         if case.slang and wants is not None and tools.slang_host:
-            slang_work = work / "slang"
-            slang_work.mkdir()
-            compare(case, slang_picture(case, tools, slang_work), [got], "slang against GLSL")
+            compare(case, slang_shown(case, tools, work / "slang"), [got], "slang against GLSL")
             notes.append("slang identical")
         return True, ", ".join(notes) + f" ({time.monotonic() - started:.2f} s)"
     except Failure as failure:
@@ -596,8 +678,105 @@ SIZE_AT_2X = (97, 67)
 SIZE_AT_SCALE = {1: (131, 129), 2: (75, 69), 3: (53, 45), 4: (41, 37), 5: (29, 27), 6: (25, 23)}
 
 
+# A game that switches between 224 and 448 lines (SNES high-resolution and
+# interlaced modes): base geometry 256 x 224, its largest frame 448 lines;
+# the screenshot shows a 224-line frame or a 448-line one.
+SHORT_FRAME, TALL_FRAME = (256, 224), (256, 448)
+SWITCHING = {224: (SHORT_FRAME, TALL_FRAME), 448: (SHORT_FRAME, TALL_FRAME, TALL_FRAME)}
+ANYSCALE = "scanline50-anyscale"
+# Debian's arm64 RetroArch (GLES) shows a frame whose pitch is an odd number
+# of pixels skewed, row y moved y pixels left (the pattern core's pitch is
+# its width + 3): the other contexts' tall frames are 255 pixels wide.
+SWITCHING_255 = {height: tuple((255, h) for _, h in sizes) for height, sizes in SWITCHING.items()}
+
+
 def shader_2x_name(fmt, brightness, rgb565):
     return f"x2_{fmt}_brightness{brightness}_rgb565_{rgb565}"
+
+
+def looks_cases():
+    """Vertical lines and paired tall frames: against the CPU filter
+    wherever it draws the same look in the same viewport, and against the
+    model where only the shader draws it."""
+    table = []
+    # Vertical lines: the CPU filter's 2x against the 2x pass, its 3x and
+    # 4x against the viewport-sized pass; that pass at 1x (none dimmed) and 5x.
+    for fmt, brightness in (("rgb565", 50), ("xrgb8888", 25)):
+        for scale, preset in ((2, "scanline50"), (3, ANYSCALE), (4, ANYSCALE)):
+            size = SIZE_AT_2X if scale == 2 else SIZE_AT_SCALE[scale]
+            shader = f"vertical_{preset}_x{scale}_{fmt}_brightness{brightness}"
+            table.append(Case(shader, fmt, size, scale, preset=preset, brightness=brightness,
+                              rgb565=int(fmt == "rgb565"), lines=1))
+            table.append(Case(f"cpu_filter_{shader}", fmt, size, scale, preset="cpu",
+                              brightness=brightness, lines=1, slang=False, same_as=shader))
+    for scale in (1, 5):
+        table.append(Case(f"vertical_{ANYSCALE}_x{scale}_xrgb8888_brightness0", "xrgb8888",
+                          SIZE_AT_SCALE[scale], scale, preset=ANYSCALE, brightness=0, rgb565=0,
+                          lines=1))
+
+    # Paired: the CPU filter's paired 2x against both presets at integer
+    # scale 2 in the viewport of a 256 x 224 core, on its 224-line frame
+    # (drawn as ever) and its 448-line one (one scanline a pair of lines).
+    for fmt, brightness in (("rgb565", 25), ("xrgb8888", 75)):
+        for height, sizes in SWITCHING.items():
+            frame = sizes[SHOT_FRAME % len(sizes)]
+            cpu = f"cpu_filter_paired_{height}_{fmt}_brightness{brightness}"
+            table.append(Case(cpu, fmt, frame, 2, preset="cpu", brightness=brightness,
+                              tall_frames=1, sizes=sizes, slang=False))
+            for preset in ("scanline50", ANYSCALE):
+                table.append(Case(f"paired_{preset}_{height}_{fmt}_brightness{brightness}", fmt,
+                                  frame, 2, preset=preset, brightness=brightness,
+                                  rgb565=int(fmt == "rgb565"), tall_frames=1, sizes=sizes,
+                                  same_as=cpu))
+    # And its paired 4x against the anyscale pass at integer scale 4 (each
+    # line two rows), on a narrower core of the same heights.
+    narrow = tuple((65, h) for _, h in SWITCHING[448])
+    table.append(Case("cpu_filter_paired_x4_448_xrgb8888", "xrgb8888", (65, 448), 4,
+                      preset="cpu", brightness=50, tall_frames=1, sizes=narrow, slang=False))
+    table.append(Case("paired_anyscale_x4_448_xrgb8888", "xrgb8888", (65, 448), 4,
+                      preset=ANYSCALE, brightness=50, rgb565=0, tall_frames=1, sizes=narrow,
+                      same_as="cpu_filter_paired_x4_448_xrgb8888"))
+    # Paired from 400 lines, by the frame's own height: a 400-line frame is,
+    # a 398-line one is not; at 2x the CPU filter agrees (its largest frame
+    # is the frame itself), at 1x every even row of the 400 lines is dimmed
+    # and none of the 398.
+    for height in (400, 398):
+        shader = f"paired_threshold_scanline50_{height}_rgb565"
+        table.append(Case(shader, "rgb565", (65, height), 2, brightness=50, rgb565=1,
+                          tall_frames=1))
+        table.append(Case(f"cpu_filter_{shader}", "rgb565", (65, height), 2, preset="cpu",
+                          brightness=50, tall_frames=1, slang=False, same_as=shader))
+        table.append(Case(f"paired_threshold_{ANYSCALE}_x1_{height}_xrgb8888", "xrgb8888",
+                          (131, height), 1, preset=ANYSCALE, brightness=0, rgb565=0,
+                          tall_frames=1))
+
+    # Both set: vertical lines alone, which pairing (rows only) leaves as
+    # they are; in the anyscale pass also with columns twice as wide as rows
+    # are high (sx = 2, sy = 1).
+    for preset, fmt in (("scanline50", "xrgb8888"), (ANYSCALE, "rgb565")):
+        alone = f"vertical_{preset}_448_{fmt}"
+        for tall_frames in (0, 1):
+            table.append(Case(alone if tall_frames == 0 else f"vertical_paired_{preset}_448_{fmt}",
+                              fmt, TALL_FRAME, 2, preset=preset, brightness=50,
+                              rgb565=int(fmt == "rgb565"), lines=1, tall_frames=tall_frames,
+                              sizes=SWITCHING[448], same_as=alone if tall_frames else None))
+
+    # Both new parameters 0 draw today's pictures; the shipped presets
+    # (both 0) on a 448-line frame draw no lines at all.
+    table.append(Case("zero_x2_rgb565", "rgb565", SIZE_AT_2X, 2, brightness=50, rgb565=1,
+                      lines=0, tall_frames=0, same_as=shader_2x_name("rgb565", 50, 1)))
+    table.append(Case("zero_anyscale_x3_rgb565", "rgb565", SIZE_AT_SCALE[3], 3, preset=ANYSCALE,
+                      brightness=75, rgb565=1, lines=0, tall_frames=0,
+                      same_as="anyscale_x3_rgb565_brightness75_smooth_false"))
+    for preset, fmt in (("scanline50", "rgb565"), (ANYSCALE, "xrgb8888")):
+        table.append(Case(f"shipped_{preset}_448_{fmt}", fmt, TALL_FRAME, 2, preset=preset,
+                          shipped=True, sizes=SWITCHING[448]))
+
+    # A GPU-drawn core's columns come in their own order: its vertical lines
+    # are the left columns.
+    table.append(Case("gpu_core_vertical_x2_brightness25", "xrgb8888", SIZE_AT_2X, 2,
+                      brightness=25, rgb565=0, lines=1, gpu_core=True, slang=False))
+    return table
 
 
 def cases():
@@ -641,7 +820,7 @@ def cases():
     # The slang shader recovers RGB565 levels however they were widened.
     for brightness in (75, 25):
         table.append(Case(f"replicated_rgb565_brightness{brightness}", "rgb565", SIZE_AT_2X, 2,
-                          brightness=brightness, rgb565=1, replicated=True))
+                          brightness=brightness, rgb565=1, replicated=True, gl=False))
 
     # The CPU filter in the same RetroArch: the same picture as the shader's,
     # with SCANLINE50_RGB565 = 1 for an RGB565 core.
@@ -672,7 +851,7 @@ def cases():
     # The harness sees a shader RetroArch could not compile.
     table.append(Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50,
                       slang=False, control="broken"))
-    return table + [case for context in CONTEXTS if context != "gl"
+    return table + looks_cases() + [case for context in CONTEXTS if context != "gl"
                     for case in context_cases(context)]
 
 
@@ -680,8 +859,10 @@ def context_cases(context):
     """Each rule once in another context: every dimming rule but 100 % (the
     undimmed rows draw it everywhere), both formats and both readings of
     RGB565, the 2x pass and the viewport-sized one at 1x, 3x and 4x,
-    smoothing on, a halfway brightness, a shipped preset as it is; and the
-    controls that show the context strict."""
+    smoothing on, a halfway brightness, a shipped preset as it is, vertical
+    lines in both passes, a 448-line frame paired in both, the 400-line rule
+    each way, and both parameters set; and the controls that show the
+    context strict."""
     anyscale = "scanline50-anyscale"
     table = [
         Case("x2_xrgb8888_brightness75", "xrgb8888", SIZE_AT_2X, 2, brightness=75, rgb565=0),
@@ -694,6 +875,21 @@ def context_cases(context):
         Case("anyscale_x4_xrgb8888_brightness0", "xrgb8888", SIZE_AT_SCALE[4], 4,
              preset=anyscale, brightness=0, rgb565=0),
         Case("shipped_scanline50_rgb565", "rgb565", SIZE_AT_2X, 2, shipped=True),
+        Case("vertical_x2_rgb565_brightness50", "rgb565", SIZE_AT_2X, 2, brightness=50,
+             rgb565=1, lines=1),
+        Case("vertical_anyscale_x3_xrgb8888_brightness25", "xrgb8888", SIZE_AT_SCALE[3], 3,
+             preset=anyscale, brightness=25, rgb565=0, lines=1),
+        Case("paired_scanline50_448_xrgb8888", "xrgb8888", (255, 448), 2, brightness=75,
+             rgb565=0, tall_frames=1, sizes=SWITCHING_255[448]),
+        Case("paired_anyscale_448_rgb565", "rgb565", (255, 448), 2, preset=anyscale,
+             brightness=25, rgb565=1, tall_frames=1, sizes=SWITCHING_255[448]),
+        Case("paired_threshold_anyscale_x1_400", "xrgb8888", (131, 400), 1, preset=anyscale,
+             brightness=0, rgb565=0, tall_frames=1),
+        Case("paired_threshold_anyscale_x1_398", "xrgb8888", (131, 398), 1, preset=anyscale,
+             brightness=0, rgb565=0, tall_frames=1),
+        Case("vertical_paired_anyscale_448_xrgb8888", "xrgb8888", (255, 448), 2,
+             preset=anyscale, brightness=50, rgb565=0, lines=1, tall_frames=1,
+             sizes=SWITCHING_255[448]),
         Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50, control="broken"),
     ]
     # GLSL 1.30 is beyond a GL 2.x context, and GLES 2.0 has no GLSL ES 3.00.
@@ -703,7 +899,26 @@ def context_cases(context):
     gpu_core = context == "gl3.1_core"
     return [dataclasses.replace(case, name=f"{context}_{case.name}", context=context, slang=False,
                                 gpu_core=gpu_core)
-            for case in table if not gpu_core or case.fmt == "xrgb8888"]
+            for case in table if not gpu_core or (case.fmt == "xrgb8888" and not case.sizes)]
+
+
+def without_desktop_gl(table, builds):
+    """The cases of a machine whose RetroArch has GLES contexts alone (an
+    arm64 one): the CPU filter's in GLES 3.2, and the desktop GL ones that
+    slang draws too in slang_host alone, each against the model only, as the
+    pictures they are compared with are desktop GL's."""
+    kept = []
+    for case in table:
+        if case.gl and CONTEXTS[case.context].arch not in builds:
+            if case.preset == "cpu":
+                case = dataclasses.replace(case, name=f"gles3.2_{case.name}", context="gles3.2",
+                                           same_as=None)
+            elif case.slang and not case.control and not case.gpu_core:
+                case = dataclasses.replace(case, gl=False, same_as=None)
+            else:
+                continue
+        kept.append(case)
+    return kept
 
 
 # --- Running them -----------------------------------------------------------
@@ -753,9 +968,13 @@ def parse_args():
     parser.add_argument("--core-xrgb8888", type=Path, required=True)
     parser.add_argument("--core-gpu", type=Path,
                         help="gl_pattern_core.c's; without it, no core that draws with the GPU")
+    parser.add_argument("--retroarch-gles", action="store_true",
+                        help="--retroarch is Debian's arm64 RetroArch, a GLES build (an arm64 "
+                             "machine's own): the GLES contexts in it with the --core- cores, "
+                             "no desktop GL context")
     parser.add_argument("--arm64-root", type=Path,
-                        help="Debian's arm64 RetroArch with Mesa (debian_retroarch.sh); "
-                             "without it, no GLES context")
+                        help="Debian's arm64 RetroArch with Mesa (debian_retroarch.sh), run "
+                             "under --emulator; without it or --retroarch-gles, no GLES context")
     parser.add_argument("--emulator", type=Path, default=shutil.which("qemu-aarch64"))
     parser.add_argument("--arm64-core-rgb565", type=Path)
     parser.add_argument("--arm64-core-xrgb8888", type=Path)
@@ -769,8 +988,14 @@ def parse_args():
     for tool in ("retroarch", "ffmpeg", "glslang"):
         if getattr(args, tool) is None:
             sys.exit(f"run_shaders.py: {tool} is not installed")
-    args.builds = {"host": Build(args.retroarch, {"rgb565": args.core_rgb565.resolve(),
-                                                  "xrgb8888": args.core_xrgb8888.resolve()}, [])}
+    own = Build(args.retroarch, {"rgb565": args.core_rgb565.resolve(),
+                                 "xrgb8888": args.core_xrgb8888.resolve()}, [])
+    if args.retroarch_gles:
+        if args.arm64_root or args.core_gpu:
+            parser.error("--retroarch-gles runs no other RetroArch and no desktop GL core")
+        args.builds = {"arm64": own}
+    else:
+        args.builds = {"host": own}
     if args.core_gpu:
         args.builds["host"].cores["gpu"] = args.core_gpu.resolve()
     if args.arm64_root:
@@ -791,11 +1016,16 @@ def main():
     if args.picture:
         return make_picture(args)
     table = cases()
+    if "host" not in args.builds:
+        desktop = ", ".join(name for name, context in CONTEXTS.items() if context.arch == "host")
+        print(f"desktop GL contexts ({desktop}): not in this machine's RetroArch, a GLES build;"
+              " they run on amd64 machines")
+        table = without_desktop_gl(table, args.builds)
     if args.only:
         table = [case for case in table if args.only in case.name]
     if not args.slang_host:
-        table = [case for case in table if not case.replicated]
-    table = [case for case in table if CONTEXTS[case.context].arch in args.builds
+        table = [case for case in table if case.gl]
+    table = [case for case in table if (not case.gl or CONTEXTS[case.context].arch in args.builds)
              and (args.core_gpu or not case.gpu_core)]
     shutil.rmtree(args.log_dir, ignore_errors=True)  # no stale logs from an earlier run
     started = time.monotonic()
@@ -835,6 +1065,15 @@ def main():
             failed += not ok
     finally:
         shutil.rmtree(glslang_work, ignore_errors=True)
+    if not args.only or args.only in "parameters":
+        try:
+            parameters_check(args)
+            ok, message = True, "every shader file offers " + ", ".join(MENU)
+        except Failure as failure:
+            ok, message = False, str(failure)
+        print(f"{'ok  ' if ok else 'FAIL'} parameters: {message}")
+        passed += ok
+        failed += not ok
     for case, (ok, message) in zip(table, results):
         if ok and case.same_as:
             if case.same_as not in pictures:

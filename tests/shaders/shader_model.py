@@ -1,8 +1,11 @@
 """What the scanline50 shaders must draw, worked out from the filter's rules
-with integers alone: the pattern core's frame, how a frontend hands it to a
-shader (8-bit levels), and the picture at any integer scale."""
+with integers and fractions alone: the pattern core's frame, how a frontend
+hands it to a shader (8-bit levels), the pass at any size, and the viewport
+that shows it."""
 
+import math
 import sys
+from fractions import Fraction
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "retroarch"))
@@ -70,41 +73,109 @@ def shade(value8, brightness, rgb565, channel):
     return (2 * d * 255 + top) // (2 * top)
 
 
-def expected_picture(fmt, words, scale, brightness, rgb565, widen=widen_rounding,
-                     rows_up=False):
-    """The shader's picture at `scale`, as rgb24 bytes, top row first: each
-    pixel a scale x scale block, its top scale // 2 rows dimmed; or with
-    `rows_up`, for a frame handed over bottom row first, its bottom ones."""
-    step = nearest_step(brightness)
-    rgb565 = rgb565 != 0
-    bits = [b for _, b in FORMATS[fmt]["fields"]]
+# A frame of this many lines or more is paired by SCANLINE50_TALL_FRAMES.
+PAIRED_FROM_LINES = 400
+
+
+def in_line(index, frame_side, out_side, paired=False):
+    """Whether output row (or column) `index` of `out_side` is a dimmed one:
+    its centre in the first floor(s / 2 + 0.01) / s of its block, s the
+    output pixels a block; a block is a source pixel, or with `paired` two
+    source lines."""
+    position = Fraction(2 * index + 1, 2) * frame_side / out_side
+    block = Fraction(out_side, frame_side)
+    if paired:
+        position /= 2
+        block *= 2
+    inside = math.floor((position - math.floor(position)) * block)
+    return inside < math.floor(block / 2 + Fraction(1, 100))
+
+
+def nearest(index, side, source_side):
+    """The source pixel nearest sampling takes for output pixel `index`."""
+    return (2 * index + 1) * source_side // (2 * side)
+
+
+def shown(picture, size, viewport):
+    """An rgb24 picture of `size` as a viewport of another size shows it,
+    by nearest sampling."""
+    width, height = size
+    columns = [nearest(x, viewport[0], width) for x in range(viewport[0])]
     out = bytearray()
-    for row in words:
-        presented = [[widen(c, b) for c, b in zip(levels(fmt, w), bits)] for w in row]
-        lines = []
-        for dimmed in (True, False):
-            line = bytearray()
-            for pixel in presented:
-                rule = step if dimmed else 100
-                rgb = bytes(shade(c, rule, rgb565, channel) for channel, c in enumerate(pixel))
-                line += rgb * scale
-            lines.append(bytes(line))
-        for k in range(scale):
-            from_top = scale - 1 - k if rows_up else k
-            out += lines[0] if from_top < scale // 2 else lines[1]
+    for y in range(viewport[1]):
+        row = nearest(y, viewport[1], height) * width * 3
+        out += b"".join(picture[row + 3 * x:row + 3 * x + 3] for x in columns)
     return bytes(out)
 
 
-def cpu_filter_picture(fmt, words, brightness, scale=2, widen=widen_rounding):
-    """The CPU filter's picture at `scale` as the frontend shows it: each
-    pixel a scale x scale block, its top scale // 2 rows dimmed in the core's
-    own format, then widened to 8 bits."""
+def expected_picture(fmt, words, scale, brightness, rgb565, widen=widen_rounding,
+                     rows_up=False, lines=0, tall_frames=0, pass_size=None, viewport=None):
+    """The shader's picture as rgb24 bytes, top row first: its pass at
+    `pass_size` (the frame times `scale` unless given), each source pixel a
+    block whose first rows (or with `lines`, columns) are dimmed; with
+    `tall_frames`, a frame of 400 lines or more in blocks of two lines, unless
+    `lines`; then shown in `viewport` (the pass's size unless given) by
+    nearest sampling. With `rows_up`, for a frame handed over bottom row
+    first, the rows are counted from the bottom."""
+    step = nearest_step(brightness)
+    rgb565 = rgb565 != 0
+    vertical = lines != 0
+    height, width = len(words), len(words[0])
+    pass_width, pass_height = pass_size or (width * scale, height * scale)
+    view_width, view_height = viewport or (pass_width, pass_height)
+    paired = tall_frames != 0 and height >= PAIRED_FROM_LINES and not vertical
     bits = [b for _, b in FORMATS[fmt]["fields"]]
+
+    columns = []
+    for x in range(view_width):
+        column = nearest(x, view_width, pass_width)
+        columns.append((nearest(column, pass_width, width),
+                        vertical and in_line(column, width, pass_width)))
+    rows = []
+    for y in range(view_height):
+        row = nearest(y, view_height, pass_height)
+        counted = pass_height - 1 - row if rows_up else row
+        rows.append((nearest(row, pass_height, height),
+                     not vertical and in_line(counted, height, pass_height, paired)))
+
+    drawn = {}
     out = bytearray()
-    for row in words:
+    for source_row, row_dimmed in rows:
+        if (source_row, row_dimmed) not in drawn:
+            pixels = []
+            for word in words[source_row]:
+                presented = [widen(c, b) for c, b in zip(levels(fmt, word), bits)]
+                pixels.append([bytes(shade(c, rule, rgb565, channel)
+                                     for channel, c in enumerate(presented))
+                               for rule in (step, 100)])
+            drawn[source_row, row_dimmed] = b"".join(
+                pixels[x][0 if row_dimmed or column_dimmed else 1] for x, column_dimmed in columns)
+        out += drawn[source_row, row_dimmed]
+    return bytes(out)
+
+
+def cpu_filter_picture(fmt, words, brightness, scale=2, widen=widen_rounding, lines=0,
+                       tall_frames=0, largest_height=None):
+    """The CPU filter's picture at `scale` as the frontend shows it: each
+    pixel a scale x scale block, its top scale // 2 rows (or with `lines`
+    its left columns) dimmed in the core's own format, then widened to 8
+    bits. With `tall_frames`, when the core's largest frame has 400 lines or
+    more, a frame of more than half that height has scale // 2 rows a line,
+    the dimmed rows running on every `scale` rows."""
+    bits = [b for _, b in FORMATS[fmt]["fields"]]
+    largest_height = largest_height or len(words)
+    paired = (tall_frames != 0 and largest_height >= PAIRED_FROM_LINES
+              and 2 * len(words) > largest_height)
+    rows_a_line = scale // 2 if paired else scale
+    out = bytearray()
+    for y, row in enumerate(words):
         pixels = [levels(fmt, w) for w in row]
-        for k in range(scale):
-            rule = brightness if k < scale // 2 else 100
+        for k in range(rows_a_line):
+            row_dimmed = not lines and (y * rows_a_line + k) % scale < scale // 2
             for pixel in pixels:
-                out += bytes(widen(dim(c, rule), b) for c, b in zip(pixel, bits)) * scale
+                dimmed = bytes(widen(dim(c, brightness), b) for c, b in zip(pixel, bits))
+                full = bytes(widen(c, b) for c, b in zip(pixel, bits))
+                for column in range(scale):
+                    column_dimmed = lines and column < scale // 2
+                    out += dimmed if row_dimmed or column_dimmed else full
     return bytes(out)

@@ -73,7 +73,8 @@ const softfilter_config kSoftfilterConfig = {GetFloat,    GetInt,    GetHex, Get
 
 softfilter_simd_mask_t CpuSimdMask() {
 #if defined(__i386__) || defined(__x86_64__)
-    return __builtin_cpu_supports("avx2") ? SOFTFILTER_SIMD_AVX2 : 0;
+    return (__builtin_cpu_supports("avx2") ? SOFTFILTER_SIMD_AVX2 : 0) |
+           (__builtin_cpu_supports("ssse3") ? SOFTFILTER_SIMD_SSSE3 : 0);
 #elif defined(__aarch64__)
     return SOFTFILTER_SIMD_NEON; // every 64-bit ARM CPU
 #elif defined(__arm__) && defined(__linux__)
@@ -81,6 +82,15 @@ softfilter_simd_mask_t CpuSimdMask() {
 #else
     return 0;
 #endif
+}
+
+std::vector<softfilter_simd_mask_t> DrawerMasks() {
+    std::vector<softfilter_simd_mask_t> masks = {CpuSimdMask()};
+    while (masks.back() != 0) {
+        const softfilter_simd_mask_t rest = masks.back();
+        masks.push_back(rest & ~(1u << (31 - __builtin_clz(rest))));
+    }
+    return masks;
 }
 
 SoftfilterModule::SoftfilterModule(const std::string &path) : library_(path), impl_(nullptr) {

@@ -31,6 +31,10 @@ extern const softfilter_config kSoftfilterConfig;
 // as RetroArch detects them at run time: a host offers only what it has.
 softfilter_simd_mask_t CpuSimdMask();
 
+// The masks that pick each drawer this CPU runs: CpuSimdMask(), then with
+// its highest feature taken away in turn, down to none (0).
+std::vector<softfilter_simd_mask_t> DrawerMasks();
+
 class SoftfilterModule {
   public:
     // Exits the program with a message if `path` holds no filter.

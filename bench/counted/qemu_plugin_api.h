@@ -1,0 +1,61 @@
+// The few entry points of qemu's TCG plugin interface that insn_count.c
+// uses, declared from qemu's documentation of that interface.  qemu loads a
+// plugin with dlopen and resolves these against its own executable; it
+// refuses one whose qemu_plugin_version lies outside the range it supports
+// (Debian 12's qemu-user 7.2 takes version 1).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The version of the interface a plugin is written for.
+#define QEMU_PLUGIN_API_VERSION 1
+// What a plugin exports for qemu to find: default visibility.
+#define QEMU_PLUGIN_EXPORT __attribute__((visibility("default")))
+
+typedef uint64_t qemu_plugin_id_t;
+
+// What qemu tells qemu_plugin_install about itself; only the leading fields a
+// plugin reads are declared.
+typedef struct qemu_info_t {
+    const char *target_name; // "aarch64", "arm", ...
+    struct {
+        int min, cur; // the plugin interface versions this qemu takes
+    } version;
+    _Bool system_emulation; // false under qemu-user
+} qemu_info_t;
+
+// A translation block being translated: valid only inside the translation
+// callback.
+struct qemu_plugin_tb;
+
+// Called by qemu when it loads the plugin, with the plugin's own arguments
+// (-plugin FILE,ARG=VALUE,...); nonzero refuses the load.
+typedef int (*qemu_plugin_install_t)(qemu_plugin_id_t id, const qemu_info_t *info, int argc,
+                                     char **argv);
+// Called when a block is translated, once for every later run of it.
+typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb *tb);
+// Called once when the program exits.
+typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void *userdata);
+
+// What an inline operation does each time its block runs.
+enum qemu_plugin_op {
+    QEMU_PLUGIN_INLINE_ADD_U64, // *ptr += imm, as code in the block, with no call
+};
+
+void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
+size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb *tb);
+void qemu_plugin_register_vcpu_tb_exec_inline(struct qemu_plugin_tb *tb, enum qemu_plugin_op op,
+                                              void *ptr, uint64_t imm);
+void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void *userdata);
+// Writes to qemu's log: standard error, or the file of -D, and only with
+// -d plugin.
+void qemu_plugin_outs(const char *string);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,72 @@
+// Rows written by hand for the block looks the compiler leaves short of the
+// store limit: 3x (each pixel three times), 3x vertical and 4x vertical.
+// Each CPU feature's rows sit in a file of their own built with its flags
+// (block_rows_sse2.cpp, block_rows_ssse3.cpp, block_rows_avx2.cpp,
+// block_rows_neon.cpp), whose one external symbol is its set; the band
+// drawing picks a set with its drawer.
+// Each row matches scalar_rows::BlockRow (block_rows.h) byte for byte, with
+// the rule as the dimmed pixel's, and reads its source line from any byte.
+#pragma once
+
+#include <stdint.h>
+
+// A dimmed pixel's rule as masks, which every brightness is:
+// (p & keep) + ((p >> 1) & half) + ((p >> 2) & quarter).  keep = ~0 and no
+// half or quarter is the pixel unchanged; the other looks keep nothing.
+template <class Pixel> struct MaskRule {
+    Pixel keep, half, quarter;
+    Pixel operator()(Pixel p) const {
+        return Pixel((p & keep) + ((p >> 1) & half) + ((p >> 2) & quarter));
+    }
+};
+
+// The least arithmetic a rule needs: the pixel unchanged, one shift and one
+// mask (every look at brightness 0 and 50), or all of it.  A hand-written
+// row draws with a loop for its rule's shape.
+enum class RuleShape { Keep, Half, Any };
+
+template <class Pixel> RuleShape ShapeOf(MaskRule<Pixel> rule) {
+    if (rule.keep == Pixel(~Pixel(0)) && rule.half == 0 && rule.quarter == 0)
+        return RuleShape::Keep;
+    if (rule.keep == 0 && rule.quarter == 0) return RuleShape::Half;
+    return RuleShape::Any;
+}
+
+// The rows of one pixel size; a row a feature's set leaves null is drawn by
+// the baseline's set, and where that has none by the scalar rows built for
+// the feature, where they are as fast.  Each draws `width` source pixels
+// from the line starting at byte `src`.
+template <class Pixel> struct BlockRowSet {
+    using Row = void (*)(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule);
+    Row triple;      // 3x: rule(p) three times
+    Row tripleSplit; // 3x vertical: rule(p), p, p
+    Row quadSplit;   // 4x vertical: rule(p) twice, p twice
+};
+
+struct BlockRowSets {
+    BlockRowSet<uint16_t> rgb565;
+    BlockRowSet<uint32_t> xrgb8888;
+};
+
+#if defined(__SSE2__) && !defined(SCANLINE50_SCALAR_ONLY)
+#define HAS_SSE2_BLOCK_ROWS 1
+extern const BlockRowSets kBlockRowsSse2; // block_rows_sse2.cpp
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(SCANLINE50_SCALAR_ONLY)
+// Only for a CPU with the feature: never the baseline's.
+extern const BlockRowSets kBlockRowsAvx2;  // block_rows_avx2.cpp
+extern const BlockRowSets kBlockRowsSsse3; // block_rows_ssse3.cpp
+#endif
+#if defined(__aarch64__) || defined(__arm__)
+// The baseline's on aarch64; on 32-bit ARM only for a CPU with NEON.
+extern const BlockRowSets kBlockRowsNeon; // block_rows_neon.cpp
+#endif
+
+// The set the baseline of this build draws with, or none.
+#if defined(HAS_SSE2_BLOCK_ROWS)
+inline constexpr const BlockRowSets *kBaselineBlockRows = &kBlockRowsSse2;
+#elif defined(__aarch64__)
+inline constexpr const BlockRowSets *kBaselineBlockRows = &kBlockRowsNeon;
+#else
+inline constexpr const BlockRowSets *kBaselineBlockRows = nullptr;
+#endif
