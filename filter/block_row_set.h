@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include <type_traits>
+
 // A dimmed pixel's rule as masks, which every brightness is:
 // (p & keep) + ((p >> 1) & half) + ((p >> 2) & quarter).  keep = ~0 and no
 // half or quarter is the pixel unchanged; the other looks keep nothing.
@@ -30,6 +32,19 @@ template <class Pixel> RuleShape ShapeOf(MaskRule<Pixel> rule) {
         return RuleShape::Keep;
     if (rule.keep == 0 && rule.quarter == 0) return RuleShape::Half;
     return RuleShape::Any;
+}
+
+// Calls draw(shape) with the shape of `rule` as a type, for a loop of its
+// own.
+template <class Pixel, class Draw> void WithShape(MaskRule<Pixel> rule, Draw draw) {
+    switch (ShapeOf(rule)) {
+    case RuleShape::Keep:
+        return draw(std::integral_constant<RuleShape, RuleShape::Keep>());
+    case RuleShape::Half:
+        return draw(std::integral_constant<RuleShape, RuleShape::Half>());
+    case RuleShape::Any:
+        return draw(std::integral_constant<RuleShape, RuleShape::Any>());
+    }
 }
 
 // The rows of one pixel size; a row a feature's set leaves null is drawn by

@@ -13,8 +13,6 @@
 #include <immintrin.h>
 #include <string.h>
 
-#include <type_traits>
-
 #include "block_row_set.h"
 
 namespace {
@@ -59,18 +57,6 @@ template <class Pixel, RuleShape Shape> struct VectorRule {
                       _mm256_and_si256(L::Quarter(p), quarter));
     }
 };
-
-// Calls draw(shape) with the shape of `rule` as a type, for a loop of its own.
-template <class Pixel, class Draw> void WithShape(MaskRule<Pixel> rule, Draw draw) {
-    switch (ShapeOf(rule)) {
-    case RuleShape::Keep:
-        return draw(std::integral_constant<RuleShape, RuleShape::Keep>());
-    case RuleShape::Half:
-        return draw(std::integral_constant<RuleShape, RuleShape::Half>());
-    case RuleShape::Any:
-        return draw(std::integral_constant<RuleShape, RuleShape::Any>());
-    }
-}
 
 // The rest of a row, one pixel at a time: `put` stores one block from the
 // pixel and its rule's.

@@ -9,54 +9,9 @@
 #include <string.h>
 #include <tmmintrin.h>
 
-#include <type_traits>
-
-#include "block_row_set.h"
+#include "block_rows_sse.h"
 
 namespace {
-
-__m128i Load(const unsigned char *src) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
-}
-template <class Pixel> void Store(Pixel *dst, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
-}
-
-// The 16-bit lanes' shifts and adds.
-template <class Pixel> struct Lanes;
-template <> struct Lanes<uint16_t> {
-    static __m128i Fill(uint16_t v) { return _mm_set1_epi16(short(v)); }
-    static __m128i Half(__m128i p) { return _mm_srli_epi16(p, 1); }
-    static __m128i Quarter(__m128i p) { return _mm_srli_epi16(p, 2); }
-    static __m128i Add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
-};
-
-// A rule on a vector, with the arithmetic of its shape.
-template <class Pixel, RuleShape Shape> struct VectorRule {
-    using L = Lanes<Pixel>;
-    __m128i keep, half, quarter;
-    explicit VectorRule(MaskRule<Pixel> r)
-        : keep(L::Fill(r.keep)), half(L::Fill(r.half)), quarter(L::Fill(r.quarter)) {}
-    __m128i operator()(__m128i p) const {
-        if constexpr (Shape == RuleShape::Keep) return p;
-        const __m128i halved = _mm_and_si128(L::Half(p), half);
-        if constexpr (Shape == RuleShape::Half) return halved;
-        return L::Add(L::Add(_mm_and_si128(p, keep), halved),
-                      _mm_and_si128(L::Quarter(p), quarter));
-    }
-};
-
-// Calls draw(shape) with the shape of `rule` as a type, for a loop of its own.
-template <class Pixel, class Draw> void WithShape(MaskRule<Pixel> rule, Draw draw) {
-    switch (ShapeOf(rule)) {
-    case RuleShape::Keep:
-        return draw(std::integral_constant<RuleShape, RuleShape::Keep>());
-    case RuleShape::Half:
-        return draw(std::integral_constant<RuleShape, RuleShape::Half>());
-    case RuleShape::Any:
-        return draw(std::integral_constant<RuleShape, RuleShape::Any>());
-    }
-}
 
 // Byte shuffles for 3x: output vector k of a step, byte i, takes the byte of
 // the source vector of the pixel it shows, or zero (0x80) where the other
