@@ -26,6 +26,19 @@ struct Look {
     }
 };
 
+// The hand-written sets of this build: none without SSE2.
+#ifdef HAS_SSE2_BLOCK_ROWS
+constexpr bool kHasSets = true;
+const BlockRowSets *const kSse2Rows = &kBlockRowsSse2;
+const BlockRowSets *const kSsse3Rows = &kBlockRowsSsse3;
+const BlockRowSets *const kAvx2Rows = &kBlockRowsAvx2;
+#else
+constexpr bool kHasSets = false;
+const BlockRowSets *const kSse2Rows = nullptr;
+const BlockRowSets *const kSsse3Rows = nullptr;
+const BlockRowSets *const kAvx2Rows = nullptr;
+#endif
+
 // Frames whose output at 4x still fits, or nearly fits, the 16 MiB L3.
 constexpr Size kBlockSizes[] = {{256, 224}, {320, 240}, {640, 480}};
 
@@ -52,8 +65,8 @@ void RegisterLook(Size size, Look look, unsigned format) {
                                          {"lines", look.vertical ? "vertical" : "horizontal"}},
                                         {}};
             const SoftfilterModule library(SCANLINE50_SOFTFILTER_PATH);
-            const bool avx2 = __builtin_cpu_supports("avx2");
-            const bool ssse3 = __builtin_cpu_supports("ssse3");
+            const bool avx2 = kHasSets && __builtin_cpu_supports("avx2");
+            const bool ssse3 = kHasSets && __builtin_cpu_supports("ssse3");
             SoftfilterInstance baseline(library, format, f.w, f.h, 1, settings, 0);
             SoftfilterInstance offered(library, format, f.w, f.h, 1, settings,
                                        avx2 ? SOFTFILTER_SIMD_AVX2 : 0);
@@ -79,7 +92,6 @@ void RegisterLook(Size size, Look look, unsigned format) {
             };
             std::vector<Contestant> contestants = {
                 {"Rows", rowsOf(nullptr)},
-                {"Sse2", rowsOf(&kBlockRowsSse2)},
                 {"Baseline", [&] { process(baseline); }},
                 {"fill16",
                  [&f] {
@@ -87,12 +99,13 @@ void RegisterLook(Size size, Look look, unsigned format) {
                      benchmark::ClobberMemory();
                  }},
             };
+            if (kHasSets) contestants.push_back({"Sse2", rowsOf(kSse2Rows)});
             if (ssse3) {
-                contestants.push_back({"Ssse3", rowsOf(&kBlockRowsSsse3)});
+                contestants.push_back({"Ssse3", rowsOf(kSsse3Rows)});
                 contestants.push_back({"ModuleSsse3", [&] { process(offeredSsse3); }});
             }
             if (avx2) {
-                contestants.push_back({"Avx2", rowsOf(&kBlockRowsAvx2)});
+                contestants.push_back({"Avx2", rowsOf(kAvx2Rows)});
                 contestants.push_back({"Avx2Scalar", [frame, n, vertical, is565] {
                                            DrawScalarBlocksAvx2(frame, n, vertical, is565);
                                        }});
@@ -101,7 +114,7 @@ void RegisterLook(Size size, Look look, unsigned format) {
             auto m = MedianSeconds(state, contestants);
             state.counters["rows_us"] = m["Rows"] * 1e6;
             state.counters["rows/fill16"] = m["Rows"] / m["fill16"];
-            state.counters["sse2/fill16"] = m["Sse2"] / m["fill16"];
+            if (kHasSets) state.counters["sse2/fill16"] = m["Sse2"] / m["fill16"];
             state.counters["baseline/fill16"] = m["Baseline"] / m["fill16"];
             if (ssse3) {
                 state.counters["ssse3/fill16"] = m["Ssse3"] / m["fill16"];
