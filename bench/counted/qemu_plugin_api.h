@@ -2,9 +2,10 @@
 // uses, declared from qemu's documentation of that interface.  qemu loads a
 // plugin with dlopen and resolves these against its own executable; it
 // refuses one whose qemu_plugin_version lies outside the range it supports
-// (Debian 12's qemu-user 7.2 takes version 1).
+// (Debian 12's qemu-user 7.2 takes up to version 1).
 #pragma once
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -26,18 +27,14 @@ typedef struct qemu_info_t {
     struct {
         int min, cur; // the plugin interface versions this qemu takes
     } version;
-    _Bool system_emulation; // false under qemu-user
+    bool system_emulation; // false under qemu-user
 } qemu_info_t;
 
 // A translation block being translated: valid only inside the translation
 // callback.
 struct qemu_plugin_tb;
 
-// Called by qemu when it loads the plugin, with the plugin's own arguments
-// (-plugin FILE,ARG=VALUE,...); nonzero refuses the load.
-typedef int (*qemu_plugin_install_t)(qemu_plugin_id_t id, const qemu_info_t *info, int argc,
-                                     char **argv);
-// Called when a block is translated, once for every later run of it.
+// Called when qemu translates a block, once before all of its runs.
 typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb *tb);
 // Called once when the program exits.
 typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void *userdata);
@@ -47,14 +44,25 @@ enum qemu_plugin_op {
     QEMU_PLUGIN_INLINE_ADD_U64, // *ptr += imm, as code in the block, with no call
 };
 
+// Has qemu call `cb` for every block it translates.
 void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
+// The number of guest instructions in the block.
 size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb *tb);
+// Does `op` on *ptr with `imm` each time the block runs.
 void qemu_plugin_register_vcpu_tb_exec_inline(struct qemu_plugin_tb *tb, enum qemu_plugin_op op,
                                               void *ptr, uint64_t imm);
+// Has qemu call `cb` with `userdata` when the program exits.
 void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void *userdata);
 // Writes to qemu's log: standard error, or the file of -D, and only with
 // -d plugin.
 void qemu_plugin_outs(const char *string);
+
+// What the plugin itself exports.  The interface version it is written for:
+extern QEMU_PLUGIN_EXPORT int qemu_plugin_version;
+// Called by qemu when it loads the plugin, with the plugin's own arguments
+// (-plugin FILE,ARG=VALUE,...); nonzero refuses the load.
+QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc,
+                                           char **argv);
 
 #ifdef __cplusplus
 }
