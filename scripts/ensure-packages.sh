@@ -137,7 +137,8 @@ test_packages() {
         win*) words="$words wine wine32:i386 wine64" ;;
         linux64-*) words="$words retroarch retroarch-dev ffmpeg xvfb libgl1-mesa-dri cc65
                        libretro-nestopia libretro-bsnes-mercury-balanced" ;;
-        linux-arm64-arm64) words="$words retroarch retroarch-dev ffmpeg" ;;
+        # Instructions are counted under qemu on an ARM machine too.
+        linux-arm64-arm64) words="$words retroarch retroarch-dev ffmpeg qemu-user" ;;
         # Without NEON, the 32-bit ARM suite runs on a core qemu emulates.
         linux-armhf-armhf) words="$words retroarch retroarch-dev ffmpeg qemu-user" ;;
         linux-arm*) words="$words retroarch-dev ffmpeg qemu-user" ;;
