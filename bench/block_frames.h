@@ -1,6 +1,7 @@
 // A frame of the RetroArch filter's block looks drawn in the shared frame
-// loop, at its default brightness: by the scalar rows, or by a hand-written
-// set's row for the look (the scalar rows where it has none).  In an unnamed
+// loop, at its default brightness: by the scalar rows a row at a time, or by
+// a hand-written set's row for the look, a line's rows at a time (the
+// scalar rows where it has none).  In an unnamed
 // namespace, so that block_frames_avx2.cpp, built with -mavx2, instantiates
 // copies of its own.
 #pragma once
@@ -52,14 +53,13 @@ void DrawBlocks(const BlockFrame &f, bool vertical, Pixel half, const BlockRowSe
     const Row fast = N == 3 ? (vertical ? set.tripleSplit : set.triple)
                             : (N == 4 && vertical ? set.quadSplit : nullptr);
     if (fast == nullptr) return DrawBlocks<N>(f, vertical, half);
-    const MaskRule<Pixel> dim{0, half, 0}, copy{Pixel(~Pixel(0)), 0, 0};
-    const auto rowOf = [fast](MaskRule<Pixel> rule) {
-        return [fast, rule](const unsigned char *s, Pixel *d, int n) { fast(s, d, n, rule); };
-    };
+    const MaskRule<Pixel> dim{0, half, 0};
     const RowPattern pattern{N, N, vertical ? 0 : N / 2};
-    DrawRows(f.src, ptrdiff_t(f.width * ptrdiff_t(sizeof(Pixel))), reinterpret_cast<Pixel *>(f.dst),
-             f.rowBytes, f.width, 0, f.rows, pattern, rowOf(vertical ? copy : dim),
-             rowOf(vertical ? dim : copy));
+    DrawLineRuns(f.src, ptrdiff_t(f.width * ptrdiff_t(sizeof(Pixel))),
+                 reinterpret_cast<Pixel *>(f.dst), f.rowBytes, f.rowBytes, f.width, 0, f.rows,
+                 pattern, [fast, dim](const unsigned char *s, Pixel *d, int n, LineRows rows) {
+                     fast(s, d, n, rows, dim);
+                 });
     benchmark::ClobberMemory();
 }
 

@@ -1,16 +1,22 @@
 // Rows written by hand for the block looks the compiler leaves short of the
 // store limit: 3x (each pixel three times), 3x vertical and 4x vertical.
+// Each draws all the output rows of one source line that show it alike in
+// one pass (LineRows, scanline_frame.h), putting each vector's blocks
+// together once and storing them to every row.
 // Each CPU feature's rows sit in a file of their own built with its flags
 // (block_rows_sse2.cpp, block_rows_ssse3.cpp, block_rows_avx2.cpp,
 // block_rows_neon.cpp), whose one external symbol is its set; the band
 // drawing picks a set with its drawer.
-// Each row matches scalar_rows::BlockRow (block_rows.h) byte for byte, with
-// the rule as the dimmed pixel's, and reads its source line from any byte.
+// Each row matches scalar_rows::BlockRow (block_rows.h) byte for byte in
+// every row it draws, and reads its source line from any byte.
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include <type_traits>
+
+#include "scanline_frame.h"
 
 // A dimmed pixel's rule as masks, which every brightness is:
 // (p & keep) + ((p >> 1) & half) + ((p >> 2) & quarter).  keep = ~0 and no
@@ -50,10 +56,13 @@ template <class Pixel, class Draw> void WithShape(MaskRule<Pixel> rule, Draw dra
 // The rows of one pixel size; a row a feature's set leaves null is drawn by
 // the baseline's set, and where that has none by the scalar rows built for
 // the feature, where they are as fast.  Each draws `width` source pixels
-// from the line starting at byte `src`.
+// from the line starting at byte `src` into the line's rows `rows`, the
+// first at `dst`.  With horizontal lines a dimmed row is rule(p) in every
+// column and the others p; with vertical lines every row is alike.
 template <class Pixel> struct BlockRowSet {
-    using Row = void (*)(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule);
-    Row triple;      // 3x: rule(p) three times
+    using Row = void (*)(const unsigned char *src, Pixel *dst, int width, LineRows rows,
+                         MaskRule<Pixel> rule);
+    Row triple;      // 3x: rows of rule(p) three times, and of p three times
     Row tripleSplit; // 3x vertical: rule(p), p, p
     Row quadSplit;   // 4x vertical: rule(p) twice, p twice
 };
@@ -85,3 +94,50 @@ inline constexpr const BlockRowSets *kBaselineBlockRows = &kBlockRowsNeon;
 #else
 inline constexpr const BlockRowSets *kBaselineBlockRows = nullptr;
 #endif
+
+namespace {
+
+// A line's rows that make a whole block of a look, its counts as constants,
+// so that the loops over the rows unroll: a row's vector loop that stores
+// to a number of rows known only when it runs took 1.3 times as long.
+template <int Dimmed, int Count> struct WholeBlock {
+    size_t step;
+    static constexpr int dimmed = Dimmed, count = Count;
+};
+
+// Calls draw(rows) with a line's rows of blocks of N: as a WholeBlock where
+// they are one (all N rows: with horizontal lines N / 2 dimmed, as in every
+// look, or all or none of them, as in paired tall frames), else as they are.
+template <int N, bool Split, class Draw> void WithRows(LineRows rows, Draw draw) {
+    if (rows.count == N) {
+        if constexpr (Split) return draw(WholeBlock<0, N>{rows.step});
+        if (rows.dimmed == N / 2) return draw(WholeBlock<N / 2, N>{rows.step});
+        if (rows.dimmed == 0) return draw(WholeBlock<0, N>{rows.step});
+        if (rows.dimmed == N) return draw(WholeBlock<N, N>{rows.step});
+    }
+    draw(rows);
+}
+
+// The last pixels of a line's rows, one at a time, as BlockRow draws them:
+// with vertical lines (Split) rule(p) in the first N / 2 columns of each
+// block, else in every column of the dimmed rows.  In an unnamed namespace,
+// as the rows that call it: each file built with its own flags keeps its own
+// copy.
+template <int N, bool Split, class Pixel>
+void DrawLineTail(const unsigned char *src, Pixel *dst, int from, int width, LineRows rows,
+                  MaskRule<Pixel> rule) {
+    for (int x = from; x < width; ++x) {
+        Pixel p;
+        memcpy(&p, src + size_t(x) * sizeof(Pixel), sizeof p);
+        const Pixel d = rule(p);
+        auto *row = reinterpret_cast<unsigned char *>(dst + N * x);
+        for (int r = 0; r < rows.count; ++r, row += rows.step) {
+            Pixel block[size_t(N)];
+            for (int k = 0; k < N; ++k)
+                block[k] = (Split ? k < N / 2 : r < rows.dimmed) ? d : p;
+            memcpy(row, block, sizeof block);
+        }
+    }
+}
+
+} // namespace

@@ -11,7 +11,6 @@
 // has internal linkage, so that none of its AVX2 code can stand in for a
 // baseline function of the same name.
 #include <immintrin.h>
-#include <string.h>
 
 #include "block_row_set.h"
 
@@ -24,7 +23,7 @@ __m256i Load(const unsigned char *src) {
 __m256i LoadTwice(const unsigned char *src) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src)));
 }
-template <class Pixel> void Store(Pixel *dst, __m256i v) {
+void Store(unsigned char *dst, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), v);
 }
 
@@ -58,66 +57,89 @@ template <class Pixel, RuleShape Shape> struct VectorRule {
     }
 };
 
-// The rest of a row, one pixel at a time: `put` stores one block from the
-// pixel and its rule's.
-template <int N, class Pixel, class Put>
-void DrawTail(const unsigned char *src, Pixel *dst, int from, int width, MaskRule<Pixel> rule,
-              Put put) {
-    for (int x = from; x < width; ++x) {
-        Pixel p;
-        memcpy(&p, src + size_t(x) * sizeof(Pixel), sizeof p);
-        put(dst + N * x, p, rule(p));
-    }
+// Draws a line's rows 32 source bytes at a time: blocks(in, rule, out) puts
+// the N output vectors of the source bytes at `in` into out[], with the
+// rule's pixels in their columns for vertical lines (Split); for horizontal
+// lines the dimmed rows take the rule of each output vector.  Then the last
+// pixels one at a time.
+template <int N, bool Split, class Pixel, class Blocks>
+void DrawLine(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule,
+              Blocks blocks) {
+    constexpr int kLanes = 32 / sizeof(Pixel);
+    WithShape(rule, [&](auto shape) {
+        WithRows<N, Split>(rows, [&](auto run) {
+            const VectorRule<Pixel, decltype(shape)::value> vectorRule(rule);
+            const unsigned char *in = src;
+            auto *out = reinterpret_cast<unsigned char *>(dst);
+            for (int n = width / kLanes; n > 0; --n, in += 32, out += 32 * N) {
+                __m256i v[size_t(N)];
+                blocks(in, vectorRule, v);
+                unsigned char *row = out;
+                int r = 0;
+                if constexpr (!Split) {
+                    if (run.dimmed > 0) {
+                        __m256i d[size_t(N)];
+                        for (int k = 0; k < N; ++k)
+                            d[k] = vectorRule(v[k]);
+                        for (; r < run.dimmed; ++r, row += run.step)
+                            for (int k = 0; k < N; ++k)
+                                Store(row + 32 * k, d[k]);
+                    }
+                }
+                for (; r < run.count; ++r, row += run.step)
+                    for (int k = 0; k < N; ++k)
+                        Store(row + 32 * k, v[k]);
+            }
+        });
+    });
+    DrawLineTail<N, Split>(src, dst, width - width % kLanes, width, rows, rule);
 }
 
-// Byte shuffles for 3x vertical: output vector k of a step, byte i, takes
-// the byte of the source half it is built from (the first half for k = 0,
-// the second for k = 2, for k = 1 one each), or zero (0x80) where the other
-// kind of pixel goes: the rule's pixel first in each block, then two plain.
+// Byte shuffles for 3x: output vector k of a step, byte i, takes the byte of
+// the source half it is built from (the first half for k = 0, the second for
+// k = 2, for k = 1 one each); and the pixels of 3x vertical lines' rule, the
+// first of each block, as a mask.
 template <class Pixel> struct TripleShuffles {
-    alignas(32) unsigned char dimmed[3][32], plain[3][32];
-    constexpr TripleShuffles() : dimmed(), plain() {
+    alignas(32) unsigned char bytes[3][32], dimmed[3][32];
+    constexpr TripleShuffles() : bytes(), dimmed() {
         constexpr int kBytes = sizeof(Pixel), kLanes = 32 / kBytes;
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < 32; ++i) {
                 const int out = k * kLanes + i / kBytes; // the output pixel
                 const int half = k == 1 ? i / 16 : k / 2;
                 const int from = out / 3 - half * kLanes / 2; // in that source half
-                const unsigned char byte = static_cast<unsigned char>(from * kBytes + i % kBytes);
-                dimmed[k][i] = out % 3 == 0 ? byte : 0x80;
-                plain[k][i] = out % 3 == 0 ? 0x80 : byte;
+                bytes[k][i] = static_cast<unsigned char>(from * kBytes + i % kBytes);
+                dimmed[k][i] = out % 3 == 0 ? 0xFF : 0;
             }
     }
 };
+template <class Pixel> constexpr TripleShuffles<Pixel> kTriple{};
 
-template <class Pixel>
-void TripleSplit(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule) {
-    static constexpr TripleShuffles<Pixel> kShuffles;
-    constexpr int kLanes = 32 / sizeof(Pixel);
-    const auto shuffle = [](__m256i v, const unsigned char *bytes) {
-        return _mm256_shuffle_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i *>(bytes)));
-    };
-    WithShape(rule, [&](auto shape) {
-        const VectorRule<Pixel, decltype(shape)::value> vectorRule(rule);
-        const unsigned char *in = src;
-        Pixel *out = dst;
-        for (int n = width / kLanes; n > 0; --n, in += 32, out += 3 * kLanes) {
-            const __m256i first = LoadTwice(in), second = LoadTwice(in + 16);
-            const __m256i firstRule = vectorRule(first), secondRule = vectorRule(second);
-            const __m256i plain[3] = {first, _mm256_blend_epi32(first, second, 0xF0), second};
-            const __m256i dimmed[3] = {firstRule, _mm256_blend_epi32(firstRule, secondRule, 0xF0),
-                                       secondRule};
-            for (int k = 0; k < 3; ++k)
-                Store(out + k * kLanes, _mm256_or_si256(shuffle(dimmed[k], kShuffles.dimmed[k]),
-                                                        shuffle(plain[k], kShuffles.plain[k])));
-        }
-    });
-    const int x = width - width % kLanes;
-    DrawTail<3>(src, dst, x, width, rule, [](Pixel *out, Pixel p, Pixel d) {
-        out[0] = d;
-        out[1] = out[2] = p;
-    });
+__m256i Aligned(const unsigned char *bytes) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(bytes));
 }
+
+// Each pixel three times: each 16-byte half of the source loaded into both
+// halves of a register, and a byte shuffle (vpshufb) within each half.
+template <class Pixel> struct Triple {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &, __m256i *out) const {
+        const __m256i first = LoadTwice(in), second = LoadTwice(in + 16);
+        const __m256i halves[3] = {first, _mm256_blend_epi32(first, second, 0xF0), second};
+        for (int k = 0; k < 3; ++k)
+            out[k] = _mm256_shuffle_epi8(halves[k], Aligned(kTriple<Pixel>.bytes[k]));
+    }
+};
+
+// The 3x blocks, then the first pixel of each through the rule.
+template <class Pixel> struct TripleSplit {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
+        Triple<Pixel>()(in, rule, out);
+        for (int k = 0; k < 3; ++k)
+            out[k] = _mm256_blendv_epi8(out[k], rule(out[k]), Aligned(kTriple<Pixel>.dimmed[k]));
+    }
+};
 
 // 4x vertical RGB565.  Each 128-bit half of an output vector holds the
 // blocks of source pixels from both halves of the source, so the source's
@@ -125,34 +147,31 @@ void TripleSplit(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel
 // units 0, 2, 4, 6 to the first, 1, 3, 5, 7 to the second.  Unpacks within
 // each half then give the blocks in order.  (The same for XRGB8888 tied
 // with the compiler's rows.)
-void QuadSplit16(const unsigned char *src, uint16_t *dst, int width, MaskRule<uint16_t> rule) {
-    constexpr int kLanes = 16;
-    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    WithShape(rule, [&](auto shape) {
-        const VectorRule<uint16_t, decltype(shape)::value> vectorRule(rule);
-        const unsigned char *in = src;
-        uint16_t *out = dst;
-        for (int n = width / kLanes; n > 0; --n, in += 32, out += 4 * kLanes) {
-            const __m256i p = _mm256_permutevar8x32_epi32(Load(in), order);
-            const __m256i d = vectorRule(p);
-            const __m256i dLow = _mm256_unpacklo_epi16(d, d), pLow = _mm256_unpacklo_epi16(p, p);
-            const __m256i dHigh = _mm256_unpackhi_epi16(d, d), pHigh = _mm256_unpackhi_epi16(p, p);
-            Store(out, _mm256_unpacklo_epi32(dLow, pLow));
-            Store(out + kLanes, _mm256_unpackhi_epi32(dLow, pLow));
-            Store(out + 2 * kLanes, _mm256_unpacklo_epi32(dHigh, pHigh));
-            Store(out + 3 * kLanes, _mm256_unpackhi_epi32(dHigh, pHigh));
-        }
-    });
-    const int x = width - width % kLanes;
-    DrawTail<4>(src, dst, x, width, rule, [](uint16_t *out, uint16_t p, uint16_t d) {
-        out[0] = out[1] = d;
-        out[2] = out[3] = p;
-    });
+struct QuadSplit16 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
+        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256i p = _mm256_permutevar8x32_epi32(Load(in), order);
+        const __m256i d = rule(p);
+        const __m256i dLow = _mm256_unpacklo_epi16(d, d), pLow = _mm256_unpacklo_epi16(p, p);
+        const __m256i dHigh = _mm256_unpackhi_epi16(d, d), pHigh = _mm256_unpackhi_epi16(p, p);
+        out[0] = _mm256_unpacklo_epi32(dLow, pLow);
+        out[1] = _mm256_unpackhi_epi32(dLow, pLow);
+        out[2] = _mm256_unpacklo_epi32(dHigh, pHigh);
+        out[3] = _mm256_unpackhi_epi32(dHigh, pHigh);
+    }
+};
+
+template <int N, bool Split, class Pixel, class Blocks>
+void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule) {
+    DrawLine<N, Split>(src, dst, width, rows, rule, Blocks());
 }
 
 } // namespace
 
 const BlockRowSets kBlockRowsAvx2 = {
-    {nullptr, TripleSplit<uint16_t>, QuadSplit16},
-    {nullptr, TripleSplit<uint32_t>, nullptr},
+    {Draw<3, false, uint16_t, Triple<uint16_t>>, Draw<3, true, uint16_t, TripleSplit<uint16_t>>,
+     Draw<4, true, uint16_t, QuadSplit16>},
+    {Draw<3, false, uint32_t, Triple<uint32_t>>, Draw<3, true, uint32_t, TripleSplit<uint32_t>>,
+     nullptr},
 };

@@ -1,12 +1,12 @@
 // The block rows with NEON: one load of a vector of source pixels, the rule,
-// and one interleaving store of three or four vectors (vst3q, vst4q), where
-// the compiler's loops left the 3x rows and the vertical 3x and 4x rows
-// scalar, at about 11 instructions a source pixel.  Built into the baseline
+// and for each of the line's rows one interleaving store of three or four
+// vectors (vst3q, vst4q), where the compiler's loops left the 3x rows and
+// the vertical 3x and 4x rows scalar, at about 11 instructions a source
+// pixel.  Built into the baseline
 // on aarch64, and with -mfpu=neon on 32-bit ARM, for a CPU that has it.
 // Everything here but the set has internal linkage, so that no NEON code
 // can stand in for a baseline function of the same name.
 #include <arm_neon.h>
-#include <string.h>
 
 #include "block_row_set.h"
 
@@ -54,12 +54,15 @@ struct Lanes32 {
     }
 };
 
-// Each source pixel p as N output pixels, `put` storing a vector's worth
-// from p and rule(p), with the arithmetic of the rule's shape, and `pixels`
-// one pixel's worth, for the last pixels.
-template <class L, int N, RuleShape Shape, class Put, class Pixels>
-void DrawRow(const unsigned char *src, typename L::Pixel *dst, int width,
-             MaskRule<typename L::Pixel> rule, Put put, Pixels pixels) {
+// Draws a line's rows a vector of source pixels at a time: put(row, d, p)
+// stores a vector's blocks to one row, with `d` in the block's dimmed
+// columns and `p` in the others, from the pixels p and their rule d; for
+// horizontal lines (not Split) a dimmed row is put(row, d, d) and the others
+// put(row, p, p).  The rule takes the arithmetic of its shape.  Then the
+// last pixels one at a time.
+template <class L, int N, bool Split, RuleShape Shape, class Put>
+void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
+              MaskRule<typename L::Pixel> rule, Put put) {
     using Pixel = typename L::Pixel;
     const auto keep = L::Fill(rule.keep), half = L::Fill(rule.half),
                quarter = L::Fill(rule.quarter);
@@ -67,64 +70,54 @@ void DrawRow(const unsigned char *src, typename L::Pixel *dst, int width,
     Pixel *out = dst;
     for (int n = width / L::kLanes; n > 0; --n, in += 16, out += N * L::kLanes) {
         const auto p = L::Load(in);
-        if constexpr (Shape == RuleShape::Keep)
-            put(out, p, p);
-        else if constexpr (Shape == RuleShape::Half)
-            put(out, p, L::Half(p, half));
-        else
-            put(out, p, L::Any(p, keep, half, quarter));
+        auto d = p;
+        if constexpr (Shape == RuleShape::Half)
+            d = L::Half(p, half);
+        else if constexpr (Shape == RuleShape::Any)
+            d = L::Any(p, keep, half, quarter);
+        auto *row = reinterpret_cast<unsigned char *>(out);
+        int r = 0;
+        if constexpr (!Split)
+            for (; r < rows.dimmed; ++r, row += rows.step)
+                put(reinterpret_cast<Pixel *>(row), d, d);
+        for (; r < rows.count; ++r, row += rows.step)
+            put(reinterpret_cast<Pixel *>(row), Split ? d : p, p);
     }
-    for (int x = width - width % L::kLanes; x < width; ++x) {
-        Pixel p;
-        memcpy(&p, src + size_t(x) * sizeof(Pixel), sizeof p);
-        pixels(dst + N * x, p, rule(p));
-    }
+    DrawLineTail<N, Split>(src, dst, width - width % L::kLanes, width, rows, rule);
 }
 
-template <class L, int N, class Put, class Pixels>
-void DrawRow(const unsigned char *src, typename L::Pixel *dst, int width,
-             MaskRule<typename L::Pixel> rule, Put put, Pixels pixels) {
+template <class L, int N, bool Split, class Put>
+void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
+              MaskRule<typename L::Pixel> rule, Put put) {
     switch (ShapeOf(rule)) {
     case RuleShape::Keep:
-        return DrawRow<L, N, RuleShape::Keep>(src, dst, width, rule, put, pixels);
+        return DrawLine<L, N, Split, RuleShape::Keep>(src, dst, width, rows, rule, put);
     case RuleShape::Half:
-        return DrawRow<L, N, RuleShape::Half>(src, dst, width, rule, put, pixels);
+        return DrawLine<L, N, Split, RuleShape::Half>(src, dst, width, rows, rule, put);
     case RuleShape::Any:
-        return DrawRow<L, N, RuleShape::Any>(src, dst, width, rule, put, pixels);
+        return DrawLine<L, N, Split, RuleShape::Any>(src, dst, width, rows, rule, put);
     }
 }
 
 template <class L>
-void Triple(const unsigned char *src, typename L::Pixel *dst, int width,
+void Triple(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
             MaskRule<typename L::Pixel> rule) {
-    using Pixel = typename L::Pixel;
-    DrawRow<L, 3>(
-        src, dst, width, rule, [](Pixel *out, auto, auto d) { L::Store3(out, d, d, d); },
-        [](Pixel *out, Pixel, Pixel d) { out[0] = out[1] = out[2] = d; });
+    DrawLine<L, 3, false>(src, dst, width, rows, rule,
+                          [](auto *row, auto d, auto) { L::Store3(row, d, d, d); });
 }
 
 template <class L>
-void TripleSplit(const unsigned char *src, typename L::Pixel *dst, int width,
+void TripleSplit(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
                  MaskRule<typename L::Pixel> rule) {
-    using Pixel = typename L::Pixel;
-    DrawRow<L, 3>(
-        src, dst, width, rule, [](Pixel *out, auto p, auto d) { L::Store3(out, d, p, p); },
-        [](Pixel *out, Pixel p, Pixel d) {
-            out[0] = d;
-            out[1] = out[2] = p;
-        });
+    DrawLine<L, 3, true>(src, dst, width, rows, rule,
+                         [](auto *row, auto d, auto p) { L::Store3(row, d, p, p); });
 }
 
 template <class L>
-void QuadSplit(const unsigned char *src, typename L::Pixel *dst, int width,
+void QuadSplit(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
                MaskRule<typename L::Pixel> rule) {
-    using Pixel = typename L::Pixel;
-    DrawRow<L, 4>(
-        src, dst, width, rule, [](Pixel *out, auto p, auto d) { L::Store4(out, d, d, p, p); },
-        [](Pixel *out, Pixel p, Pixel d) {
-            out[0] = out[1] = d;
-            out[2] = out[3] = p;
-        });
+    DrawLine<L, 4, true>(src, dst, width, rows, rule,
+                         [](auto *row, auto d, auto p) { L::Store4(row, d, d, p, p); });
 }
 
 } // namespace

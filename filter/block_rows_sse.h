@@ -1,5 +1,6 @@
-// The 128-bit lanes of the SSE2 and SSSE3 rows: loads, stores, and a
-// rule's arithmetic on a vector of 16-bit or 32-bit pixels.  In an unnamed
+// The 128-bit lanes of the SSE2 and SSSE3 rows: loads, stores, a rule's
+// arithmetic on a vector of 16-bit or 32-bit pixels, and the loop that draws
+// a line's rows from the blocks of each source vector.  In an unnamed
 // namespace, so that each file built with its own flags keeps its own copy,
 // and none of the SSSE3 file's code can stand in for the baseline's.
 #pragma once
@@ -13,7 +14,7 @@ namespace {
 inline __m128i Load(const unsigned char *src) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
 }
-template <class Pixel> void Store(Pixel *dst, __m128i v) {
+inline void Store(unsigned char *dst, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
 }
 // The 16-bit and 32-bit lanes' shifts and adds.
@@ -45,5 +46,43 @@ template <class Pixel, RuleShape Shape> struct VectorRule {
                       _mm_and_si128(L::Quarter(p), quarter));
     }
 };
+
+// Draws a line's rows 16 source bytes at a time: blocks(in, rule, out) puts
+// the N output vectors of the source vector at `in` into out[], with the
+// rule's pixels in their columns for vertical lines (Split); for horizontal
+// lines the dimmed rows take the rule of each output vector.  Then the last
+// pixels one at a time.
+template <int N, bool Split, class Pixel, class Blocks>
+void DrawLine(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule,
+              Blocks blocks) {
+    constexpr int kLanes = 16 / sizeof(Pixel);
+    WithShape(rule, [&](auto shape) {
+        WithRows<N, Split>(rows, [&](auto run) {
+            const VectorRule<Pixel, decltype(shape)::value> vectorRule(rule);
+            const unsigned char *in = src;
+            auto *out = reinterpret_cast<unsigned char *>(dst);
+            for (int n = width / kLanes; n > 0; --n, in += 16, out += 16 * N) {
+                __m128i v[size_t(N)];
+                blocks(in, vectorRule, v);
+                unsigned char *row = out;
+                int r = 0;
+                if constexpr (!Split) {
+                    if (run.dimmed > 0) {
+                        __m128i d[size_t(N)];
+                        for (int k = 0; k < N; ++k)
+                            d[k] = vectorRule(v[k]);
+                        for (; r < run.dimmed; ++r, row += run.step)
+                            for (int k = 0; k < N; ++k)
+                                Store(row + 16 * k, d[k]);
+                    }
+                }
+                for (; r < run.count; ++r, row += run.step)
+                    for (int k = 0; k < N; ++k)
+                        Store(row + 16 * k, v[k]);
+            }
+        });
+    });
+    DrawLineTail<N, Split>(src, dst, width - width % kLanes, width, rows, rule);
+}
 
 } // namespace

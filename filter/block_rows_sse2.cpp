@@ -1,12 +1,12 @@
-// The 3x vertical rows with SSE2, where the compiler's loops drew the piece
-// twice over (the 3x row, then every third pixel through a mask), at 3 to 6
-// times the store limit.  Here each vector of source pixels is loaded once,
-// its rule taken once, and the blocks put together with unpacks and 32-bit
-// shuffles.  The other looks are the compiler's: rows written by hand for
-// them (the 3x RGB565 row with 16-bit shuffles, the 4x vertical rows with
-// unpacks) took 0.9 to 1.2 times its time (docs/speed.md).
+// The 3x and vertical 4x rows with SSE2, where the compiler's loops drew a
+// row at a time and put the blocks together again for every row: the 3x
+// row with several 16-bit shuffles for each store, the 3x vertical row as
+// the 3x row and then every third pixel through a mask, at 3 to 6 times the
+// store limit.  Here each vector of source pixels is loaded once and its
+// blocks put together once, with 16-bit and 32-bit shuffles and unpacks,
+// for all of the line's rows.  The 2x and 4x rows are the compiler's: the
+// same loop with their unpacks gained nothing (docs/speed.md).
 #include <emmintrin.h>
-#include <string.h>
 
 #include "block_rows_sse.h"
 
@@ -18,80 +18,100 @@ template <int I, int J, int K, int L> __m128i Pick(__m128i a, __m128i b) {
         _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(L, K, J, I)));
 }
 
-// The row's pixels a vector at a time by `vectors`, given the source vector
-// and its rule's, then the rest one at a time by `pixels`.
-template <int N, RuleShape Shape, class Pixel, class Vectors, class Pixels>
-void DrawRow(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule, Vectors vectors,
-             Pixels pixels) {
-    constexpr int kLanes = 16 / sizeof(Pixel);
-    const VectorRule<Pixel, Shape> vectorRule(rule);
-    const unsigned char *in = src;
-    Pixel *out = dst;
-    for (int n = width / kLanes; n > 0; --n, in += 16, out += N * kLanes) {
+// The vector's 32-bit lanes [a, b, c, d], then of those the 16-bit lanes
+// [i, j, k, l] of the low half and [m, n, o, p] of the high half.
+template <int A, int B, int C, int D, int I, int J, int K, int L, int M, int N, int O, int P>
+__m128i Spread16(__m128i v) {
+    const __m128i units = _mm_shuffle_epi32(v, _MM_SHUFFLE(D, C, B, A));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(units, _MM_SHUFFLE(L, K, J, I)),
+                               _MM_SHUFFLE(P, O, N, M));
+}
+
+// Eight pixels a..h as aaab bbcc, cddd eeef, ffgg ghhh.
+struct Triple16 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
         const __m128i p = Load(in);
-        vectors(out, p, vectorRule(p));
+        out[0] = Spread16<0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 2, 2>(p);
+        out[1] = Spread16<1, 1, 2, 2, 0, 1, 1, 1, 0, 0, 0, 1>(p);
+        out[2] = Spread16<2, 3, 3, 3, 1, 1, 2, 2, 0, 1, 1, 1>(p);
     }
-    for (int x = width - width % kLanes; x < width; ++x) {
-        Pixel p;
-        memcpy(&p, src + size_t(x) * sizeof(Pixel), sizeof p);
-        pixels(dst + N * x, p, rule(p));
-    }
-}
+};
 
-// The same with a loop for the shape of `rule`.
-template <int N, class Pixel, class Vectors, class Pixels>
-void DrawRow(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule, Vectors vectors,
-             Pixels pixels) {
-    switch (ShapeOf(rule)) {
-    case RuleShape::Keep:
-        return DrawRow<N, RuleShape::Keep>(src, dst, width, rule, vectors, pixels);
-    case RuleShape::Half:
-        return DrawRow<N, RuleShape::Half>(src, dst, width, rule, vectors, pixels);
-    case RuleShape::Any:
-        return DrawRow<N, RuleShape::Any>(src, dst, width, rule, vectors, pixels);
+// Four pixels as p0 p0 p0 p1, p1 p1 p2 p2, p2 p3 p3 p3.
+struct Triple32 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
+        const __m128i p = Load(in);
+        out[0] = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0));
+        out[1] = _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1));
+        out[2] = _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2));
     }
-}
+};
 
-// The output of each source pair (a, b) in 32-bit units, low pixel first:
-// [da pa] [pa db] [pb pb], put together in the 32-bit lane of the pair, then
-// the units of four pairs interleaved into three vectors.
-void TripleSplit16(const unsigned char *src, uint16_t *dst, int width, MaskRule<uint16_t> rule) {
-    DrawRow<3>(
-        src, dst, width, rule,
-        [](uint16_t *out, __m128i p, __m128i d) {
-            const __m128i low = _mm_set1_epi32(0xFFFF), high = _mm_slli_epi32(low, 16);
-            const __m128i a = _mm_or_si128(_mm_and_si128(d, low), _mm_slli_epi32(p, 16));
-            const __m128i x = _mm_or_si128(_mm_and_si128(p, low), _mm_and_si128(d, high));
-            const __m128i b = _mm_or_si128(_mm_srli_epi32(p, 16), _mm_and_si128(p, high));
-            Store(out, Pick<0, 1, 0, 3>(_mm_unpacklo_epi32(a, x), _mm_unpacklo_epi32(b, a)));
-            Store(out + 8, Pick<2, 3, 0, 1>(_mm_unpacklo_epi32(x, b), _mm_unpackhi_epi32(a, x)));
-            Store(out + 16, Pick<0, 3, 2, 3>(_mm_unpackhi_epi32(b, a), _mm_unpackhi_epi32(x, b)));
-        },
-        [](uint16_t *out, uint16_t p, uint16_t d) {
-            out[0] = d;
-            out[1] = out[2] = p;
-        });
-}
+// The 3x blocks, then every third pixel from the first through the rule:
+// fewer shuffles than putting the rule's pixels and the others together.
+struct TripleSplit16 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        Triple16()(in, rule, out);
+        const __m128i first = _mm_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0);
+        const __m128i dimmed[3] = {first, _mm_slli_si128(first, 2), _mm_slli_si128(first, 4)};
+        for (int k = 0; k < 3; ++k)
+            out[k] = _mm_or_si128(_mm_and_si128(dimmed[k], rule(out[k])),
+                                  _mm_andnot_si128(dimmed[k], out[k]));
+    }
+};
 
 // Four pixels as d0 p0 p0 d1, p1 p1 d2 p2, p2 d3 p3 p3.
-void TripleSplit32(const unsigned char *src, uint32_t *dst, int width, MaskRule<uint32_t> rule) {
-    DrawRow<3>(
-        src, dst, width, rule,
-        [](uint32_t *out, __m128i p, __m128i d) {
-            const __m128i low = _mm_unpacklo_epi32(d, p), high = _mm_unpackhi_epi32(d, p);
-            Store(out, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 1, 1, 0)));
-            Store(out + 4, Pick<1, 1, 0, 1>(p, high));
-            Store(out + 8, _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 2, 1)));
-        },
-        [](uint32_t *out, uint32_t p, uint32_t d) {
-            out[0] = d;
-            out[1] = out[2] = p;
-        });
+struct TripleSplit32 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = Load(in), d = rule(p);
+        const __m128i low = _mm_unpacklo_epi32(d, p), high = _mm_unpackhi_epi32(d, p);
+        out[0] = _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 1, 1, 0));
+        out[1] = Pick<1, 1, 0, 1>(p, high);
+        out[2] = _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 2, 1));
+    }
+};
+
+// Each pixel's rule twice, then the pixel twice, from pixel pairs of each.
+struct QuadSplit16 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = Load(in), d = rule(p);
+        const __m128i dLow = _mm_unpacklo_epi16(d, d), pLow = _mm_unpacklo_epi16(p, p);
+        const __m128i dHigh = _mm_unpackhi_epi16(d, d), pHigh = _mm_unpackhi_epi16(p, p);
+        out[0] = _mm_unpacklo_epi32(dLow, pLow);
+        out[1] = _mm_unpackhi_epi32(dLow, pLow);
+        out[2] = _mm_unpacklo_epi32(dHigh, pHigh);
+        out[3] = _mm_unpackhi_epi32(dHigh, pHigh);
+    }
+};
+
+struct QuadSplit32 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = Load(in), d = rule(p);
+        const __m128i low = _mm_unpacklo_epi32(d, p), high = _mm_unpackhi_epi32(d, p);
+        out[0] = _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 1, 0, 0));
+        out[1] = _mm_shuffle_epi32(low, _MM_SHUFFLE(3, 3, 2, 2));
+        out[2] = _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 1, 0, 0));
+        out[3] = _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 2, 2));
+    }
+};
+
+// A row of the set, from the blocks of each source vector.
+template <int N, bool Split, class Pixel, class Blocks>
+void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule) {
+    DrawLine<N, Split>(src, dst, width, rows, rule, Blocks());
 }
 
 } // namespace
 
 const BlockRowSets kBlockRowsSse2 = {
-    {nullptr, TripleSplit16, nullptr},
-    {nullptr, TripleSplit32, nullptr},
+    {Draw<3, false, uint16_t, Triple16>, Draw<3, true, uint16_t, TripleSplit16>,
+     Draw<4, true, uint16_t, QuadSplit16>},
+    {Draw<3, false, uint32_t, Triple32>, Draw<3, true, uint32_t, TripleSplit32>,
+     Draw<4, true, uint32_t, QuadSplit32>},
 };

@@ -1,12 +1,10 @@
 // The RGB565 3x rows with SSSE3, for a CPU that has it, where SSE2 alone
-// moves 16-bit lanes only within each half of a register: the compiler's
-// SSE2 loops took about 3 times the store limit for the 3x row, and the SSE2
-// 3x vertical row written by hand still 3.6 to 4.6 times it, for want of a
-// byte shuffle.  Here each 16 output bytes are one byte shuffle
-// (pshufb) of the source vector, or of it and its rule's, each into their
-// own lanes.  Everything here but the set has internal linkage, so that none
-// of its SSSE3 code can stand in for a baseline function of the same name.
-#include <string.h>
+// moves 16-bit lanes only within each half of a register and needs three
+// shuffles for each 16 output bytes of the 3x row, and more for the 3x
+// vertical row.  Here each 16 output bytes are one byte shuffle (pshufb) of
+// the source vector, or of it and its rule's, each into their own lanes.
+// Everything here but the set has internal linkage, so that none of its
+// SSSE3 code can stand in for a baseline function of the same name.
 #include <tmmintrin.h>
 
 #include "block_rows_sse.h"
@@ -32,40 +30,43 @@ template <class Pixel> struct TripleShuffles {
     }
 };
 
-template <class Pixel, bool Split>
-void DrawTriple(const unsigned char *src, Pixel *dst, int width, MaskRule<Pixel> rule) {
-    static constexpr TripleShuffles<Pixel> kShuffles(Split ? 3 : 1);
-    constexpr int kLanes = 16 / sizeof(Pixel);
-    const auto shuffle = [](__m128i v, const unsigned char *bytes) {
-        return _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(bytes)));
-    };
-    WithShape(rule, [&](auto shape) {
-        const VectorRule<Pixel, decltype(shape)::value> vectorRule(rule);
-        const unsigned char *in = src;
-        Pixel *out = dst;
-        for (int n = width / kLanes; n > 0; --n, in += 16, out += 3 * kLanes) {
-            const __m128i p = Load(in), d = vectorRule(p);
-            for (int k = 0; k < 3; ++k) {
-                __m128i v = shuffle(d, kShuffles.dimmed[k]);
-                if constexpr (Split) v = _mm_or_si128(v, shuffle(p, kShuffles.plain[k]));
-                Store(out + k * kLanes, v);
-            }
-        }
-    });
-    for (int x = width - width % kLanes; x < width; ++x) {
-        Pixel p;
-        memcpy(&p, src + size_t(x) * sizeof(Pixel), sizeof p);
-        Pixel *out = dst + 3 * x;
-        out[0] = rule(p);
-        out[1] = out[2] = Split ? p : rule(p);
+__m128i Shuffle(__m128i v, const unsigned char *bytes) {
+    return _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(bytes)));
+}
+
+// Each pixel three times: horizontal lines take the rule of these blocks.
+template <class Pixel> struct Triple {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
+        static constexpr TripleShuffles<Pixel> kShuffles(1);
+        const __m128i p = Load(in);
+        for (int k = 0; k < 3; ++k)
+            out[k] = Shuffle(p, kShuffles.dimmed[k]);
     }
+};
+
+// The rule's pixel, then the pixel twice.
+template <class Pixel> struct TripleSplit {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        static constexpr TripleShuffles<Pixel> kShuffles(3);
+        const __m128i p = Load(in), d = rule(p);
+        for (int k = 0; k < 3; ++k)
+            out[k] = _mm_or_si128(Shuffle(d, kShuffles.dimmed[k]), Shuffle(p, kShuffles.plain[k]));
+    }
+};
+
+template <bool Split, class Pixel, class Blocks>
+void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule) {
+    DrawLine<3, Split>(src, dst, width, rows, rule, Blocks());
 }
 
 } // namespace
 
 // The same shuffles for XRGB8888 took 0.9 to 1.0 of the compiler's time at
-// 3x and 1.3 of the SSE2 rows' at 3x vertical, so those are drawn by them.
+// 3x and 1.3 of the SSE2 rows' at 3x vertical, so those are drawn by the
+// SSE2 rows, whose 32-bit shuffles are one for each 16 output bytes too.
 const BlockRowSets kBlockRowsSsse3 = {
-    {DrawTriple<uint16_t, false>, DrawTriple<uint16_t, true>, nullptr},
+    {Draw<false, uint16_t, Triple<uint16_t>>, Draw<true, uint16_t, TripleSplit<uint16_t>>, nullptr},
     {nullptr, nullptr, nullptr},
 };

@@ -38,6 +38,50 @@ inline void DrawRows(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, i
     }
 }
 
+// The output rows of one source line that a line drawer draws in one pass:
+// `count` rows, each `step` bytes after the one before, the first `dimmed`
+// of them dimmed.  Drawing a line's rows together takes the work of putting
+// the blocks together once for all of them, where a row at a time repeats it.
+struct LineRows {
+    size_t step;
+    int dimmed, count;
+};
+
+// DrawRows with the rows that show one source line drawn together:
+// draw(line, dst, width, lineRows) for each run of rows from `firstRow` on
+// that show the same line, its dimmed rows first (where a line's rows are
+// full then dimmed, the dimmed ones are a run of their own).  Rows less than
+// `rowBytes` apart overlap, and are drawn one at a time, top to bottom, so
+// that the later one still wins.
+template <class Line, class Pixel, class DrawLine>
+inline void DrawLineRuns(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, size_t rowBytes,
+                         int width, int firstRow, int rows, RowPattern pattern, DrawLine draw) {
+    unsigned char *row = reinterpret_cast<unsigned char *>(dst);
+    int phase = firstRow % pattern.period, repeat = firstRow % pattern.rowsPerLine;
+    const bool apart = rowStep >= rowBytes;
+    for (int r = 0; r < rows;) {
+        const int left =
+            pattern.rowsPerLine - repeat < rows - r ? pattern.rowsPerLine - repeat : rows - r;
+        LineRows run{rowStep, 0, 0};
+        do {
+            if (phase < pattern.dimmedRows) {
+                if (run.dimmed < run.count) break;
+                ++run.dimmed;
+            }
+            ++run.count;
+            if (++phase == pattern.period) phase = 0;
+        } while (apart && run.count < left);
+        draw(src, reinterpret_cast<Pixel *>(row), width, run);
+        row += size_t(run.count) * rowStep;
+        r += run.count;
+        repeat += run.count;
+        if (repeat == pattern.rowsPerLine) {
+            repeat = 0;
+            src += srcPitch;
+        }
+    }
+}
+
 // The 2x look: `height` source lines as 2 * height rows, `dimmed` drawing
 // the first row of each pair and `full` the second.
 template <class Pixel, class DimmedRow, class FullRow>

@@ -74,17 +74,26 @@ void DrawBlocks(const Band &b, Dim dim, MaskRule<typename Format::Pixel> rule) {
             cachedRow(Line{s}, d, w);
         };
     };
-    const auto fastOf = [](auto fast, MaskRule<Pixel> r) {
-        return [fast, r](Line s, Pixel *d, int w) { fast(s.bytes, d, w, r); };
-    };
     const auto copy = [](Pixel p) { return p; };
     if (const auto fast = FastRow<Tag, Format, N>(b.look.vertical)) {
-        if (b.look.vertical) {
-            const auto row = rowOf(fastOf(fast, rule));
-            return DrawLines<Tag, Format>(b, row, row);
+        // Streamed, a row at a time through the streaming buffer; cached, each
+        // line's rows together.
+        if constexpr (Streams) {
+            const auto oneRow = [fast, rule](LineRows kind) {
+                return [fast, rule, kind](Line s, Pixel *d, int w) {
+                    fast(s.bytes, d, w, kind, rule);
+                };
+            };
+            return DrawLines<Tag, Format>(b, rowOf(oneRow(LineRows{0, 1, 1})),
+                                          rowOf(oneRow(LineRows{0, 0, 1})));
         }
-        const MaskRule<Pixel> keep{Pixel(~Pixel(0)), 0, 0};
-        return DrawLines<Tag, Format>(b, rowOf(fastOf(fast, rule)), rowOf(fastOf(fast, keep)));
+        return DrawLineRuns(b.src, static_cast<ptrdiff_t>(b.srcStride),
+                            reinterpret_cast<Pixel *>(b.dst), b.dstStride,
+                            size_t(N) * b.width * sizeof(Pixel), static_cast<int>(b.width),
+                            b.firstRow, b.rows, b.pattern,
+                            [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
+                                fast(s, d, w, rows, rule);
+                            });
     }
     if (b.look.vertical) {
         const auto row =

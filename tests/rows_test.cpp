@@ -33,6 +33,9 @@ struct RowPair {
     AnyRow fast;
     AnyRow reference;
     int scale = 2; // output pixels a source pixel
+    // The output rows drawn, each scale * width + gap pixels after the one
+    // before; the gaps must keep what was there.
+    int rows = 1, gap = 0;
 };
 
 template <class Pixel, class... Masks>
@@ -118,20 +121,23 @@ std::vector<std::pair<const char *, const BlockRowSets *>> HandWrittenSets() {
 // rule a brightness gives and two that keep bits no layout would, so that a
 // row which shifted, masked or added in the wrong lanes shows.  The row reads
 // its source from `src` + 0 to 3 bytes, a line that starts at any byte, as
-// libretro's pitches in bytes give; cached and (where built) streamed.  The
-// rules only move lanes' bits, so the offsets and streaming are tried with
-// the last three, which keep the most bits apart.
+// libretro's pitches in bytes give; cached and (where built) streamed, one
+// dimmed row at a time as the streamed frames draw; and a line's rows at
+// once, full, dimmed, or dimmed then full, with and without gaps between
+// them.  The rules only move lanes' bits, so the offsets, streaming and runs
+// of rows are tried with the last three, which keep the most bits apart.
 template <class Pixel>
 void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                         const BlockRowSet<Pixel> &rowSet) {
     struct Entry {
         const char *name;
         typename BlockRowSet<Pixel>::Row row;
-        int scale, dimmedColumns;
+        int scale;
+        bool split; // vertical lines: every row alike, its first scale / 2 columns dimmed
     };
-    const Entry entries[] = {{"Triple", rowSet.triple, 3, 3},
-                             {"TripleSplit", rowSet.tripleSplit, 3, 1},
-                             {"QuadSplit", rowSet.quadSplit, 4, 2}};
+    const Entry entries[] = {{"Triple", rowSet.triple, 3, false},
+                             {"TripleSplit", rowSet.tripleSplit, 3, true},
+                             {"QuadSplit", rowSet.quadSplit, 4, true}};
     const Pixel half = sizeof(Pixel) == 2 ? Pixel(0x7BEF) : Pixel(0x7F7F7F7F);
     const Pixel quarter = sizeof(Pixel) == 2 ? Pixel(0x39E7) : Pixel(0x3F3F3F3F);
     const Pixel all = Pixel(~Pixel(0));
@@ -142,52 +148,72 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                                      {0, half, quarter},
                                      {Pixel(0xA5C3), Pixel(0x5A3C), 0},
                                      {Pixel(0x0FF0), 0, all}};
+    struct Run {
+        int dimmed, count, gap;
+    };
+    const Run oneDimmedRow{1, 1, 0};
+    const Run runs[] = {{0, 1, 0}, {1, 3, 0}, {2, 4, 3}, {0, 2, 1}, {4, 4, 0}};
     for (const Entry &e : entries) {
         if (e.row == nullptr) continue;
         for (size_t r = 0; r < std::size(rules); ++r)
-            for (const size_t offset : {size_t(0), size_t(1), sizeof(Pixel) - 1}) {
-                const MaskRule<Pixel> rule = rules[r];
-                const bool everyWay = r + 3 >= std::size(rules);
-                if (offset != 0 && (!everyWay || (offset == 1 && sizeof(Pixel) == 2))) continue;
+            for (const size_t offset : {size_t(0), size_t(1), sizeof(Pixel) - 1})
+                for (size_t k = 0; k <= std::size(runs); ++k) {
+                    const MaskRule<Pixel> rule = rules[r];
+                    const bool everyWay = r + 3 >= std::size(rules);
+                    if (offset != 0 && (!everyWay || (offset == 1 && sizeof(Pixel) == 2))) continue;
+                    if (k > 0 && (!everyWay || offset != 0)) continue;
+                    const Run run = k == 0 ? oneDimmedRow : runs[k - 1];
 
-                const auto row = e.row;
-                const int n = e.scale, dimmed = e.dimmedColumns;
-                // Each test's buffer is as long as the row reads, so the
-                // offset shortens the pixels it may read by one.
-                const auto fast = [row, rule, offset](const void *src, void *dst, int w) {
-                    row(static_cast<const unsigned char *>(src) + offset, static_cast<Pixel *>(dst),
-                        w - (offset != 0), rule);
-                };
-                const auto reference = [n, dimmed, rule, offset](const void *src, void *dst,
-                                                                 int w) {
-                    const PixelLine<Pixel> line{static_cast<const unsigned char *>(src) + offset};
-                    const int width = w - (offset != 0);
-                    if (n == 3)
-                        scalar_rows::BlockRow<3>(line, static_cast<Pixel *>(dst), width, dimmed,
-                                                 rule);
-                    else
-                        scalar_rows::BlockRow<4>(line, static_cast<Pixel *>(dst), width, dimmed,
-                                                 rule);
-                };
-                const std::string name = set + e.name + std::to_string(8 * sizeof(Pixel)) + "_at" +
-                                         std::to_string(offset);
-                rows.push_back({name, sizeof(Pixel), fast, reference, n});
-#ifdef HAS_SSE2_ROWS
-                if (!everyWay) continue;
-                const auto streamed = [row, rule, offset, n](const void *src, void *dst, int w) {
-                    const auto draw = [row, rule](PixelLine<Pixel> s, Pixel *d, int width) {
-                        row(s.bytes, d, width, rule);
+                    const auto row = e.row;
+                    const int n = e.scale, dimmed = e.split ? n / 2 : n;
+                    // Row r starts `step` pixels after row 0.  Each test's
+                    // buffer is as long as the row reads, so the offset
+                    // shortens the pixels it may read by one.
+                    const auto step = [n, run](int w) { return size_t(n * w + run.gap); };
+                    const auto fast = [row, rule, offset, run, step](const void *src, void *dst,
+                                                                     int w) {
+                        row(static_cast<const unsigned char *>(src) + offset,
+                            static_cast<Pixel *>(dst), w - (offset != 0),
+                            LineRows{sizeof(Pixel) * step(w), run.dimmed, run.count}, rule);
                     };
-                    const PixelLine<Pixel> s{static_cast<const unsigned char *>(src) + offset};
-                    const int width = w - (offset != 0);
-                    if (n == 3)
-                        StreamThrough<3>(s, static_cast<Pixel *>(dst), width, draw);
-                    else
-                        StreamThrough<4>(s, static_cast<Pixel *>(dst), width, draw);
-                };
-                rows.push_back({name + "_Stream", sizeof(Pixel), streamed, reference, n});
+                    const bool split = e.split;
+                    const auto reference = [n, dimmed, split, rule, offset, run,
+                                            step](const void *src, void *dst, int w) {
+                        const PixelLine<Pixel> line{static_cast<const unsigned char *>(src) +
+                                                    offset};
+                        const int width = w - (offset != 0);
+                        for (int i = 0; i < run.count; ++i) {
+                            Pixel *out = static_cast<Pixel *>(dst) + size_t(i) * step(w);
+                            const int columns = split || i < run.dimmed ? dimmed : 0;
+                            if (n == 3)
+                                scalar_rows::BlockRow<3>(line, out, width, columns, rule);
+                            else
+                                scalar_rows::BlockRow<4>(line, out, width, columns, rule);
+                        }
+                    };
+                    std::string name = set + e.name + std::to_string(8 * sizeof(Pixel)) + "_at" +
+                                       std::to_string(offset);
+                    if (k > 0)
+                        name += "_rows" + std::to_string(run.dimmed) + "of" +
+                                std::to_string(run.count) + "_gap" + std::to_string(run.gap);
+                    rows.push_back({name, sizeof(Pixel), fast, reference, n, run.count, run.gap});
+#ifdef HAS_SSE2_ROWS
+                    if (!everyWay || k > 0) continue;
+                    const auto streamed = [row, rule, offset, n](const void *src, void *dst,
+                                                                 int w) {
+                        const auto draw = [row, rule](PixelLine<Pixel> s, Pixel *d, int width) {
+                            row(s.bytes, d, width, LineRows{0, 1, 1}, rule);
+                        };
+                        const PixelLine<Pixel> s{static_cast<const unsigned char *>(src) + offset};
+                        const int width = w - (offset != 0);
+                        if (n == 3)
+                            StreamThrough<3>(s, static_cast<Pixel *>(dst), width, draw);
+                        else
+                            StreamThrough<4>(s, static_cast<Pixel *>(dst), width, draw);
+                    };
+                    rows.push_back({name + "_Stream", sizeof(Pixel), streamed, reference, n});
 #endif
-            }
+                }
     }
 }
 
@@ -249,12 +275,15 @@ TEST_P(FastRows, MatchScalarRowsAtEveryWidthAndAlignment) {
         // Slack of 0 to 7 pixels after a row moves its start through every
         // 2-byte alignment in a 16-byte line; with none it ends at the guard.
         for (size_t slack = 0; slack < 8; ++slack) {
-            const size_t n = static_cast<size_t>(w), out = size_t(rows.scale) * n;
+            const size_t n = static_cast<size_t>(w), row = size_t(rows.scale) * n;
+            const size_t out = size_t(rows.rows - 1) * (row + size_t(rows.gap)) + row;
             GuardedBuffer src(px * (n + slack));
             GuardedBuffer fast(px * (out + slack));
             GuardedBuffer scalar(px * (out + slack));
             for (size_t i = 0; i < src.size(); ++i)
                 src.data()[i] = static_cast<unsigned char>(random());
+            for (size_t i = 0; i < fast.size(); ++i)
+                fast.data()[i] = scalar.data()[i] = static_cast<unsigned char>(random());
             rows.fast(src.data(), fast.data(), w);
             rows.reference(src.data(), scalar.data(), w);
             ASSERT_EQ(0, std::memcmp(fast.data(), scalar.data(), px * out))
