@@ -1,15 +1,13 @@
-// The vertical block rows with AVX2, for a CPU that has it, where the
-// compiler's loops drew the piece twice over: the 3x vertical row as the 3x
-// row and then every third pixel through a mask, the 4x vertical row once at
-// 2x and once doubled.  Here each vector of source pixels is loaded once and
-// its rule taken once.  3x: each 16-byte half of an output vector comes from
-// one 16-byte half of the source, so the source halves are loaded into both
-// halves of a register and put in place with byte shuffles (vpshufb), the
-// rule's pixels and the plain ones each into their own lanes.  The 3x rows
-// are the compiler's, which took 0.7 to 0.8 of the time of these shuffles
-// written for them (docs/speed.md).  Everything here but the set
-// has internal linkage, so that none of its AVX2 code can stand in for a
-// baseline function of the same name.
+// The 3x and vertical block rows with AVX2, for a CPU that has it, where the
+// compiler's loops drew a row at a time, the 3x vertical row as the 3x row
+// and then every third pixel through a mask, the 4x vertical row once at 2x
+// and once doubled.  Here each vector of source pixels is loaded once and
+// its blocks put together once for all of the line's rows.  3x: each 16-byte
+// half of an output vector comes from one 16-byte half of the source, so the
+// source halves are loaded into both halves of a register and put in place
+// with byte shuffles (vpshufb).  Everything here but the set has internal
+// linkage, so that none of its AVX2 code can stand in for a baseline
+// function of the same name.
 #include <immintrin.h>
 
 #include "block_row_set.h"
@@ -97,8 +95,8 @@ void DrawLine(const unsigned char *src, Pixel *dst, int width, LineRows rows, Ma
 
 // Byte shuffles for 3x: output vector k of a step, byte i, takes the byte of
 // the source half it is built from (the first half for k = 0, the second for
-// k = 2, for k = 1 one each); and the pixels of 3x vertical lines' rule, the
-// first of each block, as a mask.
+// k = 2, for k = 1 one each); and for vertical lines the bytes of the rule's
+// pixels, the first of each block, as a mask.
 template <class Pixel> struct TripleShuffles {
     alignas(32) unsigned char bytes[3][32], dimmed[3][32];
     constexpr TripleShuffles() : bytes(), dimmed() {

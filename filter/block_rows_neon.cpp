@@ -66,23 +66,25 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
     using Pixel = typename L::Pixel;
     const auto keep = L::Fill(rule.keep), half = L::Fill(rule.half),
                quarter = L::Fill(rule.quarter);
-    const unsigned char *in = src;
-    Pixel *out = dst;
-    for (int n = width / L::kLanes; n > 0; --n, in += 16, out += N * L::kLanes) {
-        const auto p = L::Load(in);
-        auto d = p;
-        if constexpr (Shape == RuleShape::Half)
-            d = L::Half(p, half);
-        else if constexpr (Shape == RuleShape::Any)
-            d = L::Any(p, keep, half, quarter);
-        auto *row = reinterpret_cast<unsigned char *>(out);
-        int r = 0;
-        if constexpr (!Split)
-            for (; r < rows.dimmed; ++r, row += rows.step)
-                put(reinterpret_cast<Pixel *>(row), d, d);
-        for (; r < rows.count; ++r, row += rows.step)
-            put(reinterpret_cast<Pixel *>(row), Split ? d : p, p);
-    }
+    WithRows<N, Split>(rows, [&](auto run) {
+        const unsigned char *in = src;
+        Pixel *out = dst;
+        for (int n = width / L::kLanes; n > 0; --n, in += 16, out += N * L::kLanes) {
+            const auto p = L::Load(in);
+            auto d = p;
+            if constexpr (Shape == RuleShape::Half)
+                d = L::Half(p, half);
+            else if constexpr (Shape == RuleShape::Any)
+                d = L::Any(p, keep, half, quarter);
+            auto *row = reinterpret_cast<unsigned char *>(out);
+            int r = 0;
+            if constexpr (!Split)
+                for (; r < run.dimmed; ++r, row += run.step)
+                    put(reinterpret_cast<Pixel *>(row), d, d);
+            for (; r < run.count; ++r, row += run.step)
+                put(reinterpret_cast<Pixel *>(row), Split ? d : p, p);
+        }
+    });
     DrawLineTail<N, Split>(src, dst, width - width % L::kLanes, width, rows, rule);
 }
 
