@@ -50,8 +50,9 @@ template <int N, class Pixel> void DrawBlocks(const BlockFrame &f, bool vertical
 template <int N, class Pixel>
 void DrawBlocks(const BlockFrame &f, bool vertical, Pixel half, const BlockRowSet<Pixel> &set) {
     using Row = typename BlockRowSet<Pixel>::Row;
-    const Row fast = N == 3 ? (vertical ? set.tripleSplit : set.triple)
-                            : (N == 4 && vertical ? set.quadSplit : nullptr);
+    const Row fast = N == 2   ? (vertical ? set.twiceSplit : nullptr)
+                     : N == 3 ? (vertical ? set.tripleSplit : set.triple)
+                              : (vertical ? set.quadSplit : set.quad);
     if (fast == nullptr) return DrawBlocks<N>(f, vertical, half);
     const MaskRule<Pixel> dim{0, half, 0};
     const RowPattern pattern{N, N, vertical ? 0 : N / 2};

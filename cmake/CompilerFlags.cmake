@@ -26,13 +26,20 @@ endif()
 # What the module's own code is built with: no runtime support of any kind;
 # each function and object in a section of its own, so that the link keeps
 # only what a module reaches from its export (the core holds the rows of both
-# modules); and, on 32-bit x86, no trust in the caller's stack alignment
-# (Windows promises only 4 bytes), so any aligned spill realigns the stack
-# first.
+# modules); on x86 every loop starting on a 64-byte boundary; and, on 32-bit
+# x86, no trust in the caller's stack alignment (Windows promises only 4
+# bytes), so any aligned spill realigns the stack first.
+#
+# The loops: where a row's inner loop of about 60 bytes happened to cross a
+# 64-byte boundary, the same code drew in 1.2 to 1.6 times the time it took
+# where it did not (Blit's half row in the module against the benchmark's
+# copy; the 2x vertical rows in the RetroArch module), and where a loop falls
+# depends on everything linked before it (docs/speed.md).
 add_library(scanline50_module_code INTERFACE)
 target_compile_options(scanline50_module_code INTERFACE
     -fno-exceptions -fno-rtti -fno-stack-protector -fno-threadsafe-statics
     -ffunction-sections -fdata-sections
+    $<$<BOOL:${SCANLINE50_X86}>:-falign-loops=64>
     $<$<BOOL:${SCANLINE50_X86_32}>:-mincoming-stack-boundary=2>
     # DWARF unwind tables on 32-bit Windows would need a runtime to register
     # them; without one they are dead weight.

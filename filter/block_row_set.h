@@ -1,5 +1,6 @@
 // Rows written by hand for the block looks the compiler leaves short of the
-// store limit: 3x (each pixel three times), 3x vertical and 4x vertical.
+// store limit: 3x and 4x blocks, and vertical 2x ones (the 2x rows with
+// horizontal lines are the compiler's: row_common.h).
 // Each draws all the output rows of one source line that show it alike in
 // one pass (LineRows, scanline_frame.h), putting each vector's blocks
 // together once and storing them to every row.
@@ -62,8 +63,10 @@ template <class Pixel, class Draw> void WithShape(MaskRule<Pixel> rule, Draw dra
 template <class Pixel> struct BlockRowSet {
     using Row = void (*)(const unsigned char *src, Pixel *dst, int width, LineRows rows,
                          MaskRule<Pixel> rule);
+    Row twiceSplit;  // 2x vertical: rule(p), p
     Row triple;      // 3x: rows of rule(p) three times, and of p three times
     Row tripleSplit; // 3x vertical: rule(p), p, p
+    Row quad;        // 4x: rows of rule(p) four times, and of p four times
     Row quadSplit;   // 4x vertical: rule(p) twice, p twice
 };
 

@@ -93,6 +93,23 @@ void DrawLine(const unsigned char *src, Pixel *dst, int width, LineRows rows, Ma
     DrawLineTail<N, Split>(src, dst, width - width % kLanes, width, rows, rule);
 }
 
+// Each pixel's rule, then the pixel: the source's 64-bit quarters put in
+// the order the unpacks within each half take them.
+template <class Pixel> struct TwiceSplit {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
+        const __m256i p = _mm256_permute4x64_epi64(Load(in), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i d = rule(p);
+        if constexpr (sizeof(Pixel) == 2) {
+            out[0] = _mm256_unpacklo_epi16(d, p);
+            out[1] = _mm256_unpackhi_epi16(d, p);
+        } else {
+            out[0] = _mm256_unpacklo_epi32(d, p);
+            out[1] = _mm256_unpackhi_epi32(d, p);
+        }
+    }
+};
+
 // Byte shuffles for 3x: output vector k of a step, byte i, takes the byte of
 // the source half it is built from (the first half for k = 0, the second for
 // k = 2, for k = 1 one each); and for vertical lines the bytes of the rule's
@@ -139,24 +156,40 @@ template <class Pixel> struct TripleSplit {
     }
 };
 
-// 4x vertical RGB565.  Each 128-bit half of an output vector holds the
-// blocks of source pixels from both halves of the source, so the source's
-// 32-bit units (pixel pairs) go first to the half where their blocks are:
-// units 0, 2, 4, 6 to the first, 1, 3, 5, 7 to the second.  Unpacks within
-// each half then give the blocks in order.  (The same for XRGB8888 tied
-// with the compiler's rows.)
-struct QuadSplit16 {
+// 4x.  Each 128-bit half of an output vector holds the blocks of source
+// pixels from both halves of the source, so the source's 32-bit units go
+// first to the half where their blocks are: units 0, 2, 4, 6 to the first,
+// 1, 3, 5, 7 to the second.  Unpacks within each half then give the blocks
+// in order.
+__m256i HalvesApart(const unsigned char *in) {
+    return _mm256_permutevar8x32_epi32(Load(in), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+}
+
+// Each RGB565 pixel four times, or its rule twice and then it twice.
+template <bool Split> struct Quad16 {
     template <class Rule>
     void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
-        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        const __m256i p = _mm256_permutevar8x32_epi32(Load(in), order);
-        const __m256i d = rule(p);
+        const __m256i p = HalvesApart(in), d = Split ? rule(p) : p;
         const __m256i dLow = _mm256_unpacklo_epi16(d, d), pLow = _mm256_unpacklo_epi16(p, p);
         const __m256i dHigh = _mm256_unpackhi_epi16(d, d), pHigh = _mm256_unpackhi_epi16(p, p);
         out[0] = _mm256_unpacklo_epi32(dLow, pLow);
         out[1] = _mm256_unpackhi_epi32(dLow, pLow);
         out[2] = _mm256_unpacklo_epi32(dHigh, pHigh);
         out[3] = _mm256_unpackhi_epi32(dHigh, pHigh);
+    }
+};
+
+// The same of XRGB8888 pixels: [d0 p0 d2 p2 | d1 p1 d3 p3] and so on, then
+// each pair within its half as d d p p.
+template <bool Split> struct Quad32 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
+        const __m256i p = HalvesApart(in), d = Split ? rule(p) : p;
+        const __m256i low = _mm256_unpacklo_epi32(d, p), high = _mm256_unpackhi_epi32(d, p);
+        out[0] = _mm256_shuffle_epi32(low, _MM_SHUFFLE(1, 1, 0, 0));
+        out[1] = _mm256_shuffle_epi32(low, _MM_SHUFFLE(3, 3, 2, 2));
+        out[2] = _mm256_shuffle_epi32(high, _MM_SHUFFLE(1, 1, 0, 0));
+        out[3] = _mm256_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 2, 2));
     }
 };
 
@@ -168,8 +201,10 @@ void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRu
 } // namespace
 
 const BlockRowSets kBlockRowsAvx2 = {
-    {Draw<3, false, uint16_t, Triple<uint16_t>>, Draw<3, true, uint16_t, TripleSplit<uint16_t>>,
-     Draw<4, true, uint16_t, QuadSplit16>},
-    {Draw<3, false, uint32_t, Triple<uint32_t>>, Draw<3, true, uint32_t, TripleSplit<uint32_t>>,
-     nullptr},
+    {Draw<2, true, uint16_t, TwiceSplit<uint16_t>>, Draw<3, false, uint16_t, Triple<uint16_t>>,
+     Draw<3, true, uint16_t, TripleSplit<uint16_t>>, Draw<4, false, uint16_t, Quad16<false>>,
+     Draw<4, true, uint16_t, Quad16<true>>},
+    {Draw<2, true, uint32_t, TwiceSplit<uint32_t>>, Draw<3, false, uint32_t, Triple<uint32_t>>,
+     Draw<3, true, uint32_t, TripleSplit<uint32_t>>, Draw<4, false, uint32_t, Quad32<false>>,
+     Draw<4, true, uint32_t, Quad32<true>>},
 };

@@ -125,6 +125,6 @@ void QuadSplit(const unsigned char *src, typename L::Pixel *dst, int width, Line
 } // namespace
 
 const BlockRowSets kBlockRowsNeon = {
-    {Triple<Lanes16>, TripleSplit<Lanes16>, QuadSplit<Lanes16>},
-    {Triple<Lanes32>, TripleSplit<Lanes32>, QuadSplit<Lanes32>},
+    {nullptr, Triple<Lanes16>, TripleSplit<Lanes16>, nullptr, QuadSplit<Lanes16>},
+    {nullptr, Triple<Lanes32>, TripleSplit<Lanes32>, nullptr, QuadSplit<Lanes32>},
 };

@@ -27,6 +27,25 @@ __m128i Spread16(__m128i v) {
                                _MM_SHUFFLE(P, O, N, M));
 }
 
+// Each pixel's rule, then the pixel.
+struct TwiceSplit16 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = Load(in), d = rule(p);
+        out[0] = _mm_unpacklo_epi16(d, p);
+        out[1] = _mm_unpackhi_epi16(d, p);
+    }
+};
+
+struct TwiceSplit32 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = Load(in), d = rule(p);
+        out[0] = _mm_unpacklo_epi32(d, p);
+        out[1] = _mm_unpackhi_epi32(d, p);
+    }
+};
+
 // Eight pixels a..h as aaab bbcc, cddd eeef, ffgg ghhh.
 struct Triple16 {
     template <class Rule>
@@ -75,6 +94,30 @@ struct TripleSplit32 {
     }
 };
 
+// Each pixel four times.
+struct Quad16 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
+        const __m128i p = Load(in);
+        const __m128i low = _mm_unpacklo_epi16(p, p), high = _mm_unpackhi_epi16(p, p);
+        out[0] = _mm_unpacklo_epi32(low, low);
+        out[1] = _mm_unpackhi_epi32(low, low);
+        out[2] = _mm_unpacklo_epi32(high, high);
+        out[3] = _mm_unpackhi_epi32(high, high);
+    }
+};
+
+struct Quad32 {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
+        const __m128i p = Load(in);
+        out[0] = _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0));
+        out[1] = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1));
+        out[2] = _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2));
+        out[3] = _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+};
+
 // Each pixel's rule twice, then the pixel twice, from pixel pairs of each.
 struct QuadSplit16 {
     template <class Rule>
@@ -110,8 +153,10 @@ void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRu
 } // namespace
 
 const BlockRowSets kBlockRowsSse2 = {
-    {Draw<3, false, uint16_t, Triple16>, Draw<3, true, uint16_t, TripleSplit16>,
+    {Draw<2, true, uint16_t, TwiceSplit16>, Draw<3, false, uint16_t, Triple16>,
+     Draw<3, true, uint16_t, TripleSplit16>, Draw<4, false, uint16_t, Quad16>,
      Draw<4, true, uint16_t, QuadSplit16>},
-    {Draw<3, false, uint32_t, Triple32>, Draw<3, true, uint32_t, TripleSplit32>,
+    {Draw<2, true, uint32_t, TwiceSplit32>, Draw<3, false, uint32_t, Triple32>,
+     Draw<3, true, uint32_t, TripleSplit32>, Draw<4, false, uint32_t, Quad32>,
      Draw<4, true, uint32_t, QuadSplit32>},
 };

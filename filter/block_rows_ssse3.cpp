@@ -67,6 +67,7 @@ void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRu
 // 3x and 1.3 of the SSE2 rows' at 3x vertical, so those are drawn by the
 // SSE2 rows, whose 32-bit shuffles are one for each 16 output bytes too.
 const BlockRowSets kBlockRowsSsse3 = {
-    {Draw<false, uint16_t, Triple<uint16_t>>, Draw<true, uint16_t, TripleSplit<uint16_t>>, nullptr},
-    {nullptr, nullptr, nullptr},
+    {nullptr, Draw<false, uint16_t, Triple<uint16_t>>, Draw<true, uint16_t, TripleSplit<uint16_t>>,
+     nullptr, nullptr},
+    {},
 };

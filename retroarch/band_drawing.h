@@ -47,9 +47,9 @@ template <class Tag, class Format, int N>
 typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *sets, bool vertical) {
     if (sets == nullptr) return nullptr;
     const auto &rows = Format::RowsOf(*sets);
+    if constexpr (N == 2) return vertical ? rows.twiceSplit : nullptr;
     if constexpr (N == 3) return vertical ? rows.tripleSplit : rows.triple;
-    if constexpr (N == 4) return vertical ? rows.quadSplit : nullptr;
-    return nullptr;
+    return vertical ? rows.quadSplit : rows.quad;
 }
 
 template <class Tag, class Format, int N>

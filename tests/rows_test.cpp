@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__arm__) && defined(__linux__)
@@ -117,6 +118,13 @@ std::vector<std::pair<const char *, const BlockRowSets *>> HandWrittenSets() {
     return sets;
 }
 
+// Calls f with the scale n as a constant.
+template <class F> void WithScale(int n, F f) {
+    if (n == 2) return f(std::integral_constant<int, 2>());
+    if (n == 3) return f(std::integral_constant<int, 3>());
+    f(std::integral_constant<int, 4>());
+}
+
 // A hand-written row of one set against BlockRow with its rule, for every
 // rule a brightness gives and two that keep bits no layout would, so that a
 // row which shifted, masked or added in the wrong lanes shows.  The row reads
@@ -135,8 +143,10 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
         int scale;
         bool split; // vertical lines: every row alike, its first scale / 2 columns dimmed
     };
-    const Entry entries[] = {{"Triple", rowSet.triple, 3, false},
+    const Entry entries[] = {{"TwiceSplit", rowSet.twiceSplit, 2, true},
+                             {"Triple", rowSet.triple, 3, false},
                              {"TripleSplit", rowSet.tripleSplit, 3, true},
+                             {"Quad", rowSet.quad, 4, false},
                              {"QuadSplit", rowSet.quadSplit, 4, true}};
     const Pixel half = sizeof(Pixel) == 2 ? Pixel(0x7BEF) : Pixel(0x7F7F7F7F);
     const Pixel quarter = sizeof(Pixel) == 2 ? Pixel(0x39E7) : Pixel(0x3F3F3F3F);
@@ -185,10 +195,9 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                         for (int i = 0; i < run.count; ++i) {
                             Pixel *out = static_cast<Pixel *>(dst) + size_t(i) * step(w);
                             const int columns = split || i < run.dimmed ? dimmed : 0;
-                            if (n == 3)
-                                scalar_rows::BlockRow<3>(line, out, width, columns, rule);
-                            else
-                                scalar_rows::BlockRow<4>(line, out, width, columns, rule);
+                            WithScale(n, [&](auto scale) {
+                                scalar_rows::BlockRow<scale()>(line, out, width, columns, rule);
+                            });
                         }
                     };
                     std::string name = set + e.name + std::to_string(8 * sizeof(Pixel)) + "_at" +
@@ -206,10 +215,9 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                         };
                         const PixelLine<Pixel> s{static_cast<const unsigned char *>(src) + offset};
                         const int width = w - (offset != 0);
-                        if (n == 3)
-                            StreamThrough<3>(s, static_cast<Pixel *>(dst), width, draw);
-                        else
-                            StreamThrough<4>(s, static_cast<Pixel *>(dst), width, draw);
+                        WithScale(n, [&](auto scale) {
+                            StreamThrough<scale()>(s, static_cast<Pixel *>(dst), width, draw);
+                        });
                     };
                     rows.push_back({name + "_Stream", sizeof(Pixel), streamed, reference, n});
 #endif
