@@ -20,6 +20,7 @@
 #include "block_rows.h"
 #include "guarded_buffer.h"
 #include "rows.h"
+#include "scanline_frame.h"
 #include "streaming.h"
 
 namespace {
@@ -312,6 +313,61 @@ TEST(FastRowSet, IsBuilt) {
     GTEST_SKIP() << "a scalar-only build has no fast rows to compare";
 #endif
     EXPECT_FALSE(AllRows().empty());
+}
+
+// A line's rows drawn together give the frame DrawRows draws a row at a
+// time, from any first row (a band's) and with rows that overlap (drawn one
+// at a time, in order, so the later still wins); and where rows are apart,
+// each run is all of a line's rows, split only where full rows are followed
+// by dimmed ones.  Each row is filled with a code of its line and kind.
+TEST(LineRuns, DrawTheFrameTheRowsDraw) {
+    // Every look's, paired frames', vertical lines', and a line's rows dimmed
+    // and full in turn.
+    const RowPattern patterns[] = {{2, 2, 1}, {3, 3, 1}, {4, 4, 2}, {1, 2, 1},
+                                   {2, 4, 2}, {3, 3, 0}, {4, 4, 0}, {4, 2, 1}};
+    const unsigned char lines[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    constexpr int kWidth = 6;
+    for (const RowPattern pattern : patterns)
+        for (int first = 0; first < 2 * pattern.period; ++first)
+            for (int rows = 0; rows <= 3 * pattern.period; ++rows)
+                for (const size_t step : {size_t(kWidth), size_t(kWidth + 3), size_t(kWidth - 2)}) {
+                    std::vector<unsigned char> byRow(size_t(rows) * step + kWidth, 0);
+                    std::vector<unsigned char> byLine = byRow;
+                    const auto code = [](const unsigned char *line, bool dimmed) {
+                        return static_cast<unsigned char>(2 * *line + dimmed);
+                    };
+                    DrawRows(
+                        lines, 1, byRow.data(), step, kWidth, first, rows, pattern,
+                        [&](const unsigned char *l, unsigned char *d, int w) {
+                            memset(d, code(l, true), size_t(w));
+                        },
+                        [&](const unsigned char *l, unsigned char *d, int w) {
+                            memset(d, code(l, false), size_t(w));
+                        });
+                    int runs = 0;
+                    DrawLineRuns(
+                        lines, 1, byLine.data(), step, kWidth, kWidth, first, rows, pattern,
+                        [&](const unsigned char *l, unsigned char *d, int w, LineRows run) {
+                            ++runs;
+                            for (int r = 0; r < run.count; ++r)
+                                memset(d + size_t(r) * run.step, code(l, r < run.dimmed),
+                                       size_t(w));
+                        });
+                    ASSERT_EQ(byRow, byLine)
+                        << "pattern " << pattern.rowsPerLine << "/" << pattern.period << "/"
+                        << pattern.dimmedRows << ", from row " << first << ", " << rows << " rows "
+                        << step << " bytes apart";
+                    // Where rows are apart: a run starts where the line
+                    // changes, or where full rows give way to dimmed ones.
+                    int starts = 0;
+                    for (int r = first; r < first + rows; ++r) {
+                        const bool dimmed = r % pattern.period < pattern.dimmedRows;
+                        const bool wasDimmed = (r - 1) % pattern.period < pattern.dimmedRows;
+                        starts +=
+                            r == first || r % pattern.rowsPerLine == 0 || (dimmed && !wasDimmed);
+                    }
+                    EXPECT_EQ(runs, step >= size_t(kWidth) ? starts : rows);
+                }
 }
 
 // BlockRow, written out: each pixel N times, its first columns dimmed.
