@@ -109,14 +109,20 @@ template <int Dimmed, int Count> struct WholeBlock {
 };
 
 // Calls draw(rows) with a line's rows of blocks of N: as a WholeBlock where
-// they are one (all N rows: with horizontal lines N / 2 dimmed, as in every
-// look, or all or none of them, as in paired tall frames), else as they are.
+// they are all of a line's rows in a look (N rows, with horizontal lines the
+// first N / 2 dimmed; in paired tall frames N / 2 rows, all dimmed or none),
+// else as they are.
 template <int N, bool Split, class Draw> void WithRows(LineRows rows, Draw draw) {
-    if (rows.count == N) {
-        if constexpr (Split) return draw(WholeBlock<0, N>{rows.step});
-        if (rows.dimmed == N / 2) return draw(WholeBlock<N / 2, N>{rows.step});
-        if (rows.dimmed == 0) return draw(WholeBlock<0, N>{rows.step});
-        if (rows.dimmed == N) return draw(WholeBlock<N, N>{rows.step});
+    if constexpr (Split) {
+        if (rows.count == N) return draw(WholeBlock<0, N>{rows.step});
+    } else {
+        if (rows.count == N && rows.dimmed == N / 2) return draw(WholeBlock<N / 2, N>{rows.step});
+        if constexpr (N % 2 == 0) {
+            if (rows.count == N / 2 && rows.dimmed == N / 2)
+                return draw(WholeBlock<N / 2, N / 2>{rows.step});
+            if (rows.count == N / 2 && rows.dimmed == 0)
+                return draw(WholeBlock<0, N / 2>{rows.step});
+        }
     }
     draw(rows);
 }

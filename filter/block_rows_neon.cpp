@@ -1,9 +1,10 @@
 // The block rows with NEON: one load of a vector of source pixels, the rule,
-// and for each of the line's rows one interleaving store of three or four
-// vectors (vst3q, vst4q), where the compiler's loops left the 3x rows and
-// the vertical 3x and 4x rows scalar, at about 11 instructions a source
-// pixel.  Built into the baseline
-// on aarch64, and with -mfpu=neon on 32-bit ARM, for a CPU that has it.
+// and for each of the line's rows one interleaving store of two, three or
+// four vectors (vst2q, vst3q, vst4q), where the compiler's loops left the
+// 3x rows and the vertical 3x and 4x rows scalar, at about 11 instructions
+// a source pixel, and drew every row of the others afresh.  Built into the
+// baseline on aarch64, and with -mfpu=neon on 32-bit ARM, for a CPU that
+// has it.
 // Everything here but the set has internal linkage, so that no NEON code
 // can stand in for a baseline function of the same name.
 #include <arm_neon.h>
@@ -22,6 +23,10 @@ struct Lanes16 {
     static Vector Any(Vector p, Vector keep, Vector half, Vector quarter) {
         return vaddq_u16(vaddq_u16(vandq_u16(p, keep), Half(p, half)),
                          vandq_u16(vshrq_n_u16(p, 2), quarter));
+    }
+    static void Store2(Pixel *dst, Vector a, Vector b) {
+        const uint16x8x2_t blocks = {{a, b}};
+        vst2q_u16(dst, blocks);
     }
     static void Store3(Pixel *dst, Vector a, Vector b, Vector c) {
         const uint16x8x3_t blocks = {{a, b, c}};
@@ -43,6 +48,10 @@ struct Lanes32 {
     static Vector Any(Vector p, Vector keep, Vector half, Vector quarter) {
         return vaddq_u32(vaddq_u32(vandq_u32(p, keep), Half(p, half)),
                          vandq_u32(vshrq_n_u32(p, 2), quarter));
+    }
+    static void Store2(Pixel *dst, Vector a, Vector b) {
+        const uint32x4x2_t blocks = {{a, b}};
+        vst2q_u32(dst, blocks);
     }
     static void Store3(Pixel *dst, Vector a, Vector b, Vector c) {
         const uint32x4x3_t blocks = {{a, b, c}};
@@ -102,6 +111,13 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
 }
 
 template <class L>
+void TwiceSplit(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
+                MaskRule<typename L::Pixel> rule) {
+    DrawLine<L, 2, true>(src, dst, width, rows, rule,
+                         [](auto *row, auto d, auto p) { L::Store2(row, d, p); });
+}
+
+template <class L>
 void Triple(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
             MaskRule<typename L::Pixel> rule) {
     DrawLine<L, 3, false>(src, dst, width, rows, rule,
@@ -116,6 +132,13 @@ void TripleSplit(const unsigned char *src, typename L::Pixel *dst, int width, Li
 }
 
 template <class L>
+void Quad(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
+          MaskRule<typename L::Pixel> rule) {
+    DrawLine<L, 4, false>(src, dst, width, rows, rule,
+                          [](auto *row, auto d, auto) { L::Store4(row, d, d, d, d); });
+}
+
+template <class L>
 void QuadSplit(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
                MaskRule<typename L::Pixel> rule) {
     DrawLine<L, 4, true>(src, dst, width, rows, rule,
@@ -125,6 +148,6 @@ void QuadSplit(const unsigned char *src, typename L::Pixel *dst, int width, Line
 } // namespace
 
 const BlockRowSets kBlockRowsNeon = {
-    {nullptr, Triple<Lanes16>, TripleSplit<Lanes16>, nullptr, QuadSplit<Lanes16>},
-    {nullptr, Triple<Lanes32>, TripleSplit<Lanes32>, nullptr, QuadSplit<Lanes32>},
+    {TwiceSplit<Lanes16>, Triple<Lanes16>, TripleSplit<Lanes16>, Quad<Lanes16>, QuadSplit<Lanes16>},
+    {TwiceSplit<Lanes32>, Triple<Lanes32>, TripleSplit<Lanes32>, Quad<Lanes32>, QuadSplit<Lanes32>},
 };
