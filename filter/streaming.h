@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "rows.h"
+#include "scanline_frame.h"
 
 // Output bytes from which a frame streams: those of 1280 x 720 XRGB8888,
 // 14.7 MB, near the 16 MiB L3 of the machine measured, where streaming drew
@@ -28,6 +29,20 @@ inline bool StreamsPastCaches(uint64_t frameBytes, size_t rowBytes, size_t rowSt
 // Orders the streamed stores before anything the caller does next.
 inline void FinishStreaming() { _mm_sfence(); }
 
+// `bytes` of a piece drawn in the L1 cache streamed out to `dst`, from its
+// first 16-byte boundary to its last, with cached stores before and after.
+template <class Pixel> inline void StreamPiece(const Pixel *piece, Pixel *dst, size_t bytes) {
+    const auto *from = reinterpret_cast<const unsigned char *>(piece);
+    auto *to = reinterpret_cast<unsigned char *>(dst);
+    const size_t lead = (0u - reinterpret_cast<uintptr_t>(dst)) & 15u;
+    size_t i = lead < bytes ? lead : bytes;
+    memcpy(to, from, i);
+    for (; i + 16 <= bytes; i += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+    memcpy(to + i, from + i, bytes - i);
+}
+
 // Any row that draws N output pixels a source pixel, streamed: drawn a piece
 // at a time into a buffer that stays in the L1 cache, each piece streamed
 // out from its first 16-byte boundary to its last, with cached stores before
@@ -39,19 +54,33 @@ template <int N, class Line, class Pixel, class Row>
 inline void StreamThrough(Line src, Pixel *dst, int width, Row row) {
     constexpr int kPiece = 256;
     alignas(16) Pixel piece[size_t(N) * kPiece];
-    const size_t lead = ((0u - reinterpret_cast<uintptr_t>(dst)) & 15u);
     for (int x = 0; x < width; x += kPiece) {
         const int n = width - x < kPiece ? width - x : kPiece;
         row(src + x, piece, n);
-        const auto *from = reinterpret_cast<const unsigned char *>(piece);
-        auto *to = reinterpret_cast<unsigned char *>(dst + N * x);
-        const size_t bytes = size_t(N * n) * sizeof(Pixel);
-        size_t i = lead < bytes ? lead : bytes;
-        memcpy(to, from, i);
-        for (; i + 16 <= bytes; i += 16)
-            _mm_stream_si128(reinterpret_cast<__m128i *>(to + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
-        memcpy(to + i, from + i, bytes - i);
+        StreamPiece(piece, dst + N * x, size_t(N * n) * sizeof(Pixel));
+    }
+}
+
+// The same for the rows of one source line drawn together (LineRows,
+// scanline_frame.h): each piece of up to four of them at once into a buffer
+// of as many rows, then each row streamed out.
+template <int N, class Line, class Pixel, class DrawLine>
+inline void StreamLineThrough(Line src, Pixel *dst, int width, LineRows rows, DrawLine draw) {
+    constexpr int kPiece = 256, kRows = 4;
+    alignas(16) Pixel piece[kRows][size_t(N) * kPiece];
+    auto *first = reinterpret_cast<unsigned char *>(dst);
+    for (int done = 0; done < rows.count; done += kRows) {
+        const int count = rows.count - done < kRows ? rows.count - done : kRows;
+        const int dimmed = rows.dimmed - done < 0 ? 0 : rows.dimmed - done;
+        const LineRows pieceRows{sizeof piece[0], dimmed < count ? dimmed : count, count};
+        for (int x = 0; x < width; x += kPiece) {
+            const int n = width - x < kPiece ? width - x : kPiece;
+            draw(src + x, piece[0], n, pieceRows);
+            for (int r = 0; r < count; ++r)
+                StreamPiece(piece[r],
+                            reinterpret_cast<Pixel *>(first + size_t(done + r) * rows.step) + N * x,
+                            size_t(N * n) * sizeof(Pixel));
+        }
     }
 }
 #endif

@@ -76,24 +76,21 @@ void DrawBlocks(const Band &b, Dim dim, MaskRule<typename Format::Pixel> rule) {
     };
     const auto copy = [](Pixel p) { return p; };
     if (const auto fast = FastRow<Tag, Format, N>(b.look.vertical)) {
-        // Streamed, a row at a time through the streaming buffer; cached, each
-        // line's rows together.
-        if constexpr (Streams) {
-            const auto oneRow = [fast, rule](LineRows kind) {
-                return [fast, rule, kind](Line s, Pixel *d, int w) {
-                    fast(s.bytes, d, w, kind, rule);
-                };
-            };
-            return DrawLines<Tag, Format>(b, rowOf(oneRow(LineRows{0, 1, 1})),
-                                          rowOf(oneRow(LineRows{0, 0, 1})));
-        }
+        // Each line's rows together, cached or through the streaming buffer.
+        const auto line = [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
+#ifdef HAS_SSE2_ROWS
+            if constexpr (Streams)
+                return StreamLineThrough<N>(Line{s}, d, w, rows,
+                                            [fast, rule](Line p, Pixel *out, int n, LineRows r) {
+                                                fast(p.bytes, out, n, r, rule);
+                                            });
+#endif
+            fast(s, d, w, rows, rule);
+        };
         return DrawLineRuns(b.src, static_cast<ptrdiff_t>(b.srcStride),
                             reinterpret_cast<Pixel *>(b.dst), b.dstStride,
                             size_t(N) * b.width * sizeof(Pixel), static_cast<int>(b.width),
-                            b.firstRow, b.rows, b.pattern,
-                            [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
-                                fast(s, d, w, rows, rule);
-                            });
+                            b.firstRow, b.rows, b.pattern, line);
     }
     if (b.look.vertical) {
         const auto row =

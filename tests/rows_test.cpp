@@ -130,11 +130,12 @@ template <class F> void WithScale(int n, F f) {
 // rule a brightness gives and two that keep bits no layout would, so that a
 // row which shifted, masked or added in the wrong lanes shows.  The row reads
 // its source from `src` + 0 to 3 bytes, a line that starts at any byte, as
-// libretro's pitches in bytes give; cached and (where built) streamed, one
-// dimmed row at a time as the streamed frames draw; and a line's rows at
+// libretro's pitches in bytes give; one dimmed row, and a line's rows at
 // once, full, dimmed, or dimmed then full, with and without gaps between
-// them.  The rules only move lanes' bits, so the offsets, streaming and runs
-// of rows are tried with the last three, which keep the most bits apart.
+// them, more than the streaming buffer holds among them; cached and (where
+// built) streamed.  The rules only move lanes' bits, so the offsets,
+// streaming and runs of rows are tried with the last three, which keep the
+// most bits apart.
 template <class Pixel>
 void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                         const BlockRowSet<Pixel> &rowSet) {
@@ -163,7 +164,7 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
         int dimmed, count, gap;
     };
     const Run oneDimmedRow{1, 1, 0};
-    const Run runs[] = {{0, 1, 0}, {1, 3, 0}, {2, 4, 3}, {0, 2, 1}, {4, 4, 0}};
+    const Run runs[] = {{0, 1, 0}, {1, 3, 0}, {2, 4, 3}, {0, 2, 1}, {4, 4, 0}, {5, 6, 2}};
     for (const Entry &e : entries) {
         if (e.row == nullptr) continue;
         for (size_t r = 0; r < std::size(rules); ++r)
@@ -208,19 +209,23 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                                 std::to_string(run.count) + "_gap" + std::to_string(run.gap);
                     rows.push_back({name, sizeof(Pixel), fast, reference, n, run.count, run.gap});
 #ifdef HAS_SSE2_ROWS
-                    if (!everyWay || k > 0) continue;
-                    const auto streamed = [row, rule, offset, n](const void *src, void *dst,
-                                                                 int w) {
-                        const auto draw = [row, rule](PixelLine<Pixel> s, Pixel *d, int width) {
-                            row(s.bytes, d, width, LineRows{0, 1, 1}, rule);
+                    if (!everyWay) continue;
+                    const auto streamed = [row, rule, offset, n, run, step](const void *src,
+                                                                            void *dst, int w) {
+                        const auto draw = [row, rule](PixelLine<Pixel> s, Pixel *d, int width,
+                                                      LineRows r) {
+                            row(s.bytes, d, width, r, rule);
                         };
                         const PixelLine<Pixel> s{static_cast<const unsigned char *>(src) + offset};
                         const int width = w - (offset != 0);
+                        const LineRows lineRows{sizeof(Pixel) * step(w), run.dimmed, run.count};
                         WithScale(n, [&](auto scale) {
-                            StreamThrough<scale()>(s, static_cast<Pixel *>(dst), width, draw);
+                            StreamLineThrough<scale()>(s, static_cast<Pixel *>(dst), width,
+                                                       lineRows, draw);
                         });
                     };
-                    rows.push_back({name + "_Stream", sizeof(Pixel), streamed, reference, n});
+                    rows.push_back({name + "_Stream", sizeof(Pixel), streamed, reference, n,
+                                    run.count, run.gap});
 #endif
                 }
     }
@@ -281,6 +286,8 @@ TEST_P(FastRows, MatchScalarRowsAtEveryWidthAndAlignment) {
     const size_t px = rows.pixelBytes;
     std::mt19937 random(1);
     for (const int w : Widths()) {
+        // The widest line, for the sizes' arithmetic, one row at a time.
+        if (rows.rows > 1 && w > 1021) continue;
         // Slack of 0 to 7 pixels after a row moves its start through every
         // 2-byte alignment in a 16-byte line; with none it ends at the guard.
         for (size_t slack = 0; slack < 8; ++slack) {
