@@ -54,9 +54,8 @@ template <class Pixel, class Draw> void WithShape(MaskRule<Pixel> rule, Draw dra
     }
 }
 
-// The rows of one pixel size; a row a feature's set leaves null is drawn by
-// the baseline's set, and where that has none by the scalar rows built for
-// the feature, where they are as fast.  Each draws `width` source pixels
+// The rows of one pixel size; a look a set leaves null is drawn by the
+// scalar rows built for the set's drawer, where they are as fast.  Each draws `width` source pixels
 // from the line starting at byte `src` into the line's rows `rows`, the
 // first at `dst`.  With horizontal lines a dimmed row is rule(p) in every
 // column and the others p; with vertical lines every row is alike.

@@ -93,23 +93,6 @@ void DrawLine(const unsigned char *src, Pixel *dst, int width, LineRows rows, Ma
     DrawLineTail<N, Split>(src, dst, width - width % kLanes, width, rows, rule);
 }
 
-// Each pixel's rule, then the pixel: the source's 64-bit quarters put in
-// the order the unpacks within each half take them.
-template <class Pixel> struct TwiceSplit {
-    template <class Rule>
-    void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
-        const __m256i p = _mm256_permute4x64_epi64(Load(in), _MM_SHUFFLE(3, 1, 2, 0));
-        const __m256i d = rule(p);
-        if constexpr (sizeof(Pixel) == 2) {
-            out[0] = _mm256_unpacklo_epi16(d, p);
-            out[1] = _mm256_unpackhi_epi16(d, p);
-        } else {
-            out[0] = _mm256_unpacklo_epi32(d, p);
-            out[1] = _mm256_unpackhi_epi32(d, p);
-        }
-    }
-};
-
 // Byte shuffles for 3x: output vector k of a step, byte i, takes the byte of
 // the source half it is built from (the first half for k = 0, the second for
 // k = 2, for k = 1 one each); and for vertical lines the bytes of the rule's
@@ -201,10 +184,10 @@ void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRu
 } // namespace
 
 const BlockRowSets kBlockRowsAvx2 = {
-    {Draw<2, true, uint16_t, TwiceSplit<uint16_t>>, Draw<3, false, uint16_t, Triple<uint16_t>>,
+    {nullptr, Draw<3, false, uint16_t, Triple<uint16_t>>,
      Draw<3, true, uint16_t, TripleSplit<uint16_t>>, Draw<4, false, uint16_t, Quad16<false>>,
      Draw<4, true, uint16_t, Quad16<true>>},
-    {Draw<2, true, uint32_t, TwiceSplit<uint32_t>>, Draw<3, false, uint32_t, Triple<uint32_t>>,
+    {nullptr, Draw<3, false, uint32_t, Triple<uint32_t>>,
      Draw<3, true, uint32_t, TripleSplit<uint32_t>>, Draw<4, false, uint32_t, Quad32<false>>,
      Draw<4, true, uint32_t, Quad32<true>>},
 };

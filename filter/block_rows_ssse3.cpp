@@ -1,4 +1,5 @@
-// The RGB565 3x rows with SSSE3, for a CPU that has it, where SSE2 alone
+// The rows with SSSE3, for a CPU that has it: the SSE2 rows, but for the
+// RGB565 3x rows, where SSE2 alone
 // moves 16-bit lanes only within each half of a register and needs three
 // shuffles for each 16 output bytes of the 3x row, and more for the 3x
 // vertical row.  Here each 16 output bytes are one byte shuffle (pshufb) of
@@ -56,18 +57,9 @@ template <class Pixel> struct TripleSplit {
     }
 };
 
-template <bool Split, class Pixel, class Blocks>
-void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule) {
-    DrawLine<3, Split>(src, dst, width, rows, rule, Blocks());
-}
-
 } // namespace
 
-// The same shuffles for XRGB8888 took 0.9 to 1.0 of the compiler's time at
-// 3x and 1.3 of the SSE2 rows' at 3x vertical, so those are drawn by the
-// SSE2 rows, whose 32-bit shuffles are one for each 16 output bytes too.
-const BlockRowSets kBlockRowsSsse3 = {
-    {nullptr, Draw<false, uint16_t, Triple<uint16_t>>, Draw<true, uint16_t, TripleSplit<uint16_t>>,
-     nullptr, nullptr},
-    {},
-};
+// The SSE2 rows for the others, built here with -mssse3: the same
+// shuffles for XRGB8888 took 0.9 to 1.0 of the time of the SSE2 rows, whose
+// 32-bit shuffles are one for each 16 output bytes too.
+const BlockRowSets kBlockRowsSsse3 = kSse2Set<Triple<uint16_t>, TripleSplit<uint16_t>>;

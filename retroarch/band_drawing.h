@@ -41,7 +41,7 @@ void DrawLines(const Band &b, DimmedRow dimmedRow, FullRow fullRow) {
 }
 
 // The hand-written row for blocks of N, vertical or not, of the tag's set,
-// else of the baseline's, or nullptr where the scalar rows draw the look.
+// or nullptr where the scalar rows draw the look.
 // On the tag, as everything here (see above).
 template <class Tag, class Format, int N>
 typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *sets, bool vertical) {
@@ -50,12 +50,6 @@ typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *set
     if constexpr (N == 2) return vertical ? rows.twiceSplit : nullptr;
     if constexpr (N == 3) return vertical ? rows.tripleSplit : rows.triple;
     return vertical ? rows.quadSplit : rows.quad;
-}
-
-template <class Tag, class Format, int N>
-typename BlockRowSet<typename Format::Pixel>::Row FastRow(bool vertical) {
-    const auto row = SetRow<Tag, Format, N>(Tag::Rows(), vertical);
-    return row != nullptr ? row : SetRow<Tag, Format, N>(kBaselineBlockRows, vertical);
 }
 
 // Draws the band with `dim`, the dimmed pixel's rule, which is `rule` as
@@ -75,7 +69,7 @@ void DrawBlocks(const Band &b, Dim dim, MaskRule<typename Format::Pixel> rule) {
         };
     };
     const auto copy = [](Pixel p) { return p; };
-    if (const auto fast = FastRow<Tag, Format, N>(b.look.vertical)) {
+    if (const auto fast = SetRow<Tag, Format, N>(Tag::Rows(), b.look.vertical)) {
         // Each line's rows together, cached or through the streaming buffer.
         const auto line = [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
 #ifdef HAS_SSE2_ROWS
