@@ -26,9 +26,10 @@ endif()
 # What the module's own code is built with: no runtime support of any kind;
 # each function and object in a section of its own, so that the link keeps
 # only what a module reaches from its export (the core holds the rows of both
-# modules); on x86 every loop starting on a 64-byte boundary; and, on 32-bit
-# x86, no trust in the caller's stack alignment (Windows promises only 4
-# bytes), so any aligned spill realigns the stack first.
+# modules); on x86 the loops GCC takes for hot starting on a 64-byte
+# boundary; and, on 32-bit x86, no trust in the caller's stack alignment
+# (Windows promises only 4 bytes), so any aligned spill realigns the stack
+# first.
 #
 # The loops: where a row's inner loop of about 60 bytes happened to cross a
 # 64-byte boundary, the same code drew in 1.2 to 1.6 times the time it took
