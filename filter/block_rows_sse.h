@@ -1,8 +1,9 @@
 // The SSE2 rows, which the SSSE3 rows share: loads, stores, a rule's
 // arithmetic on a vector of 16-bit or 32-bit pixels, the loop that draws a
-// line's rows from the blocks of each source vector, and the blocks.  In an unnamed
-// namespace, so that each file built with its own flags keeps its own copy,
-// and none of the SSSE3 file's code can stand in for the baseline's.
+// line's rows from the blocks of each source vector, and the blocks.  In an
+// unnamed namespace, so that each file built with its own flags keeps its
+// own copy, and none of the SSSE3 file's code can stand in for the
+// baseline's.
 #pragma once
 
 #include <emmintrin.h>

@@ -1,9 +1,9 @@
 // The rows with SSSE3, for a CPU that has it: the SSE2 rows, but for the
-// RGB565 3x rows, where SSE2 alone
-// moves 16-bit lanes only within each half of a register and needs three
-// shuffles for each 16 output bytes of the 3x row, and more for the 3x
-// vertical row.  Here each 16 output bytes are one byte shuffle (pshufb) of
-// the source vector, or of it and its rule's, each into their own lanes.
+// RGB565 3x rows, where SSE2 alone moves 16-bit lanes only within each half
+// of a register and needs three shuffles for each 16 output bytes of the 3x
+// row, and more for the 3x vertical row.  Here each 16 output bytes are one
+// byte shuffle (pshufb) of the source vector, or of it and its rule's, each
+// into their own lanes.
 // Everything here but the set has internal linkage, so that none of its
 // SSSE3 code can stand in for a baseline function of the same name.
 #include <tmmintrin.h>
@@ -59,7 +59,7 @@ template <class Pixel> struct TripleSplit {
 
 } // namespace
 
-// The SSE2 rows for the others, built here with -mssse3: the same
-// shuffles for XRGB8888 took 0.9 to 1.0 of the time of the SSE2 rows, whose
-// 32-bit shuffles are one for each 16 output bytes too.
+// The SSE2 rows for the others, built here with -mssse3: for XRGB8888 their
+// 32-bit shuffles are already one for each 16 output bytes, as a byte
+// shuffle would be.
 const BlockRowSets kBlockRowsSsse3 = kSse2Set<Triple<uint16_t>, TripleSplit<uint16_t>>;
