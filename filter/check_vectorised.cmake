@@ -6,9 +6,9 @@
 #   neon  vst2 of two 128-bit registers, written as four d registers
 # And the block rows written by hand (block_row_set.h) must be in the
 # module, by the instructions only they use:
-#   sse2_blocks  shufps, of the SSE2 3x vertical rows
+#   sse2_blocks  shufps, of the SSE2 XRGB8888 3x vertical rows
 #   ssse3_blocks pshufb (not vpshufb), of the SSSE3 3x rows
-#   avx2_blocks  vbroadcasti128, the AVX2 3x vertical rows' loads
+#   avx2_blocks  vbroadcasti128, the AVX2 3x rows' loads
 #   a64_blocks   st3 and st4 of 128-bit registers, of the NEON rows
 #   neon_blocks  vst3 and vst4, of the NEON rows on 32-bit ARM (each store
 #                of q registers written as two of d registers)
