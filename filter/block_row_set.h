@@ -55,9 +55,9 @@ template <class Pixel, class Draw> void WithShape(MaskRule<Pixel> rule, Draw dra
 }
 
 // The rows of one pixel size; a look a set leaves null is drawn by the
-// scalar rows built for the set's drawer, where they are as fast.  Each draws `width` source pixels
-// from the line starting at byte `src` into the line's rows `rows`, the
-// first at `dst`.  With horizontal lines a dimmed row is rule(p) in every
+// scalar rows built for the set's drawer, where they are as fast.  Each
+// draws `width` source pixels from the line starting at byte `src` into the
+// line's rows `rows`, the first at `dst`.  With horizontal lines a dimmed row is rule(p) in every
 // column and the others p; with vertical lines every row is alike.
 template <class Pixel> struct BlockRowSet {
     using Row = void (*)(const unsigned char *src, Pixel *dst, int width, LineRows rows,
@@ -146,6 +146,48 @@ void DrawLineTail(const unsigned char *src, Pixel *dst, int from, int width, Lin
             memcpy(row, block, sizeof block);
         }
     }
+}
+
+// Draws a line's rows a vector of source bytes at a time, for the sets whose
+// blocks come out as whole vectors in the order they are stored (SSE2,
+// SSSE3, AVX2): `Isa` gives the vector (Isa::Vector), its unaligned store
+// (Isa::Store) and a rule's arithmetic on it (Isa::Rule<Pixel, Shape>).
+// blocks(in, rule, out) puts the N output vectors of the source bytes at
+// `in` into out[], with the rule's pixels in their columns for vertical
+// lines (Split); for horizontal lines the dimmed rows take the rule of each
+// output vector.  Then the last pixels one at a time.
+template <class Isa, int N, bool Split, class Pixel, class Blocks>
+void DrawVectorLine(const unsigned char *src, Pixel *dst, int width, LineRows rows,
+                    MaskRule<Pixel> rule, Blocks blocks) {
+    using Vector = typename Isa::Vector;
+    constexpr int kBytes = sizeof(Vector), kLanes = kBytes / int(sizeof(Pixel));
+    WithShape(rule, [&](auto shape) {
+        WithRows<N, Split>(rows, [&](auto run) {
+            const typename Isa::template Rule<Pixel, decltype(shape)::value> vectorRule(rule);
+            const unsigned char *in = src;
+            auto *out = reinterpret_cast<unsigned char *>(dst);
+            for (int n = width / kLanes; n > 0; --n, in += kBytes, out += kBytes * N) {
+                Vector v[size_t(N)];
+                blocks(in, vectorRule, v);
+                unsigned char *row = out;
+                int r = 0;
+                if constexpr (!Split) {
+                    if (run.dimmed > 0) {
+                        Vector d[size_t(N)];
+                        for (int k = 0; k < N; ++k)
+                            d[k] = vectorRule(v[k]);
+                        for (; r < run.dimmed; ++r, row += run.step)
+                            for (int k = 0; k < N; ++k)
+                                Isa::Store(row + kBytes * k, d[k]);
+                    }
+                }
+                for (; r < run.count; ++r, row += run.step)
+                    for (int k = 0; k < N; ++k)
+                        Isa::Store(row + kBytes * k, v[k]);
+            }
+        });
+    });
+    DrawLineTail<N, Split>(src, dst, width - width % kLanes, width, rows, rule);
 }
 
 } // namespace

@@ -21,9 +21,6 @@ __m256i Load(const unsigned char *src) {
 __m256i LoadTwice(const unsigned char *src) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src)));
 }
-void Store(unsigned char *dst, __m256i v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), v);
-}
 
 // The 16-bit and 32-bit lanes' shifts and adds.
 template <class Pixel> struct Lanes;
@@ -55,43 +52,15 @@ template <class Pixel, RuleShape Shape> struct VectorRule {
     }
 };
 
-// Draws a line's rows 32 source bytes at a time: blocks(in, rule, out) puts
-// the N output vectors of the source bytes at `in` into out[], with the
-// rule's pixels in their columns for vertical lines (Split); for horizontal
-// lines the dimmed rows take the rule of each output vector.  Then the last
-// pixels one at a time.
-template <int N, bool Split, class Pixel, class Blocks>
-void DrawLine(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule,
-              Blocks blocks) {
-    constexpr int kLanes = 32 / sizeof(Pixel);
-    WithShape(rule, [&](auto shape) {
-        WithRows<N, Split>(rows, [&](auto run) {
-            const VectorRule<Pixel, decltype(shape)::value> vectorRule(rule);
-            const unsigned char *in = src;
-            auto *out = reinterpret_cast<unsigned char *>(dst);
-            for (int n = width / kLanes; n > 0; --n, in += 32, out += 32 * N) {
-                __m256i v[size_t(N)];
-                blocks(in, vectorRule, v);
-                unsigned char *row = out;
-                int r = 0;
-                if constexpr (!Split) {
-                    if (run.dimmed > 0) {
-                        __m256i d[size_t(N)];
-                        for (int k = 0; k < N; ++k)
-                            d[k] = vectorRule(v[k]);
-                        for (; r < run.dimmed; ++r, row += run.step)
-                            for (int k = 0; k < N; ++k)
-                                Store(row + 32 * k, d[k]);
-                    }
-                }
-                for (; r < run.count; ++r, row += run.step)
-                    for (int k = 0; k < N; ++k)
-                        Store(row + 32 * k, v[k]);
-            }
-        });
-    });
-    DrawLineTail<N, Split>(src, dst, width - width % kLanes, width, rows, rule);
-}
+// The vector, its store and the rules on it, for DrawVectorLine
+// (block_row_set.h).
+struct Isa {
+    using Vector = __m256i;
+    template <class Pixel, RuleShape Shape> using Rule = VectorRule<Pixel, Shape>;
+    static void Store(unsigned char *dst, Vector v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), v);
+    }
+};
 
 // Byte shuffles for 3x: output vector k of a step, byte i, takes the byte of
 // the source half it is built from (the first half for k = 0, the second for
@@ -178,7 +147,7 @@ template <bool Split> struct Quad32 {
 
 template <int N, bool Split, class Pixel, class Blocks>
 void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule) {
-    DrawLine<N, Split>(src, dst, width, rows, rule, Blocks());
+    DrawVectorLine<Isa, N, Split>(src, dst, width, rows, rule, Blocks());
 }
 
 } // namespace

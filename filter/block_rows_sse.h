@@ -15,9 +15,6 @@ namespace {
 inline __m128i Load(const unsigned char *src) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
 }
-inline void Store(unsigned char *dst, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
-}
 // The 16-bit and 32-bit lanes' shifts and adds.
 template <class Pixel> struct Lanes;
 template <> struct Lanes<uint16_t> {
@@ -48,43 +45,15 @@ template <class Pixel, RuleShape Shape> struct VectorRule {
     }
 };
 
-// Draws a line's rows 16 source bytes at a time: blocks(in, rule, out) puts
-// the N output vectors of the source vector at `in` into out[], with the
-// rule's pixels in their columns for vertical lines (Split); for horizontal
-// lines the dimmed rows take the rule of each output vector.  Then the last
-// pixels one at a time.
-template <int N, bool Split, class Pixel, class Blocks>
-void DrawLine(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule,
-              Blocks blocks) {
-    constexpr int kLanes = 16 / sizeof(Pixel);
-    WithShape(rule, [&](auto shape) {
-        WithRows<N, Split>(rows, [&](auto run) {
-            const VectorRule<Pixel, decltype(shape)::value> vectorRule(rule);
-            const unsigned char *in = src;
-            auto *out = reinterpret_cast<unsigned char *>(dst);
-            for (int n = width / kLanes; n > 0; --n, in += 16, out += 16 * N) {
-                __m128i v[size_t(N)];
-                blocks(in, vectorRule, v);
-                unsigned char *row = out;
-                int r = 0;
-                if constexpr (!Split) {
-                    if (run.dimmed > 0) {
-                        __m128i d[size_t(N)];
-                        for (int k = 0; k < N; ++k)
-                            d[k] = vectorRule(v[k]);
-                        for (; r < run.dimmed; ++r, row += run.step)
-                            for (int k = 0; k < N; ++k)
-                                Store(row + 16 * k, d[k]);
-                    }
-                }
-                for (; r < run.count; ++r, row += run.step)
-                    for (int k = 0; k < N; ++k)
-                        Store(row + 16 * k, v[k]);
-            }
-        });
-    });
-    DrawLineTail<N, Split>(src, dst, width - width % kLanes, width, rows, rule);
-}
+// The vector, its store and the rules on it, for DrawVectorLine
+// (block_row_set.h).
+struct Isa {
+    using Vector = __m128i;
+    template <class Pixel, RuleShape Shape> using Rule = VectorRule<Pixel, Shape>;
+    static void Store(unsigned char *dst, Vector v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+    }
+};
 
 // The blocks of one source vector with SSE2: unpacks and 32-bit and 16-bit
 // shuffles.
@@ -224,7 +193,7 @@ struct QuadSplit32 {
 // A row of the set, from the blocks of each source vector.
 template <int N, bool Split, class Pixel, class Blocks>
 void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, MaskRule<Pixel> rule) {
-    DrawLine<N, Split>(src, dst, width, rows, rule, Blocks());
+    DrawVectorLine<Isa, N, Split>(src, dst, width, rows, rule, Blocks());
 }
 
 // The SSE2 set of rows, or it with `Triple565` and `TripleSplit565` in place
