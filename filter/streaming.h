@@ -43,27 +43,14 @@ template <class Pixel> inline void StreamPiece(const Pixel *piece, Pixel *dst, s
     memcpy(to + i, from + i, bytes - i);
 }
 
-// Any row that draws N output pixels a source pixel, streamed: drawn a piece
-// at a time into a buffer that stays in the L1 cache, each piece streamed
-// out from its first 16-byte boundary to its last, with cached stores before
-// and after.  A piece of 256 source pixels is a whole number of 16-byte
-// stores, so every piece starts as 16-byte aligned as the row does.  A
-// template, as the rows are: see retroarch/band_drawing.h.  `src` is a
-// pointer to the pixels or a PixelLine, as the row takes.
-template <int N, class Line, class Pixel, class Row>
-inline void StreamThrough(Line src, Pixel *dst, int width, Row row) {
-    constexpr int kPiece = 256;
-    alignas(16) Pixel piece[size_t(N) * kPiece];
-    for (int x = 0; x < width; x += kPiece) {
-        const int n = width - x < kPiece ? width - x : kPiece;
-        row(src + x, piece, n);
-        StreamPiece(piece, dst + N * x, size_t(N * n) * sizeof(Pixel));
-    }
-}
-
-// The same for the rows of one source line drawn together (LineRows,
-// scanline_frame.h): each piece of up to four of them at once into a buffer
-// of as many rows, then each row streamed out.
+// A source line's rows (LineRows, scanline_frame.h) drawn by draw(src, dst,
+// width, rows) into the line's rows, streamed: drawn a piece of up to four
+// rows at a time into a buffer that stays in the L1 cache, each row of the
+// piece then streamed out from its first 16-byte boundary to its last, with
+// cached stores before and after.  A piece of 256 source pixels is a whole
+// number of 16-byte stores, so every piece starts as 16-byte aligned as its
+// row does.  A template, as the rows are: see retroarch/band_drawing.h.
+// `src` is a pointer to the pixels or a PixelLine, as the row takes.
 template <int N, class Line, class Pixel, class DrawLine>
 inline void StreamLineThrough(Line src, Pixel *dst, int width, LineRows rows, DrawLine draw) {
     constexpr int kPiece = 256, kRows = 4;
@@ -82,5 +69,13 @@ inline void StreamLineThrough(Line src, Pixel *dst, int width, LineRows rows, Dr
                             size_t(N * n) * sizeof(Pixel));
         }
     }
+}
+
+// Any row that draws N output pixels a source pixel, row(src, dst, width),
+// streamed: a line of one row.
+template <int N, class Line, class Pixel, class Row>
+inline void StreamThrough(Line src, Pixel *dst, int width, Row row) {
+    StreamLineThrough<N>(src, dst, width, LineRows{0, 0, 1},
+                         [row](Line s, Pixel *d, int n, LineRows) { row(s, d, n); });
 }
 #endif
