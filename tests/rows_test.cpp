@@ -3,6 +3,7 @@
 // cannot reach past a row unnoticed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -150,7 +151,8 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
         int scale;
         int columns; // vertical lines: every row alike, its first columns dimmed; else 0
     };
-    const Entry entries[] = {{"Twice", rowSet.twice, 2, 0},
+    const Entry entries[] = {{"HybridTwice", rowSet.hybridTwice, 2, 0},
+                             {"HybridTwiceSplit", rowSet.hybridTwiceSplit, 2, 1},
                              {"TwiceSplit", rowSet.twiceSplit, 2, 1},
                              {"Triple", rowSet.triple, 3, 0},
                              {"TripleSplit1", rowSet.tripleSplit[0], 3, 1},
@@ -185,7 +187,10 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
     const Run oneDimmedRow{1, 1, 0};
     const Run runs[] = {{0, 1, 0}, {1, 3, 0}, {2, 4, 3}, {0, 2, 1}, {4, 4, 0}, {5, 6, 2}};
     for (const Entry &e : entries) {
-        if (e.row == nullptr) continue;
+        // A row two entries share (a set's 2x vertical row for every rule) is tried once.
+        if (e.row == nullptr ||
+            std::any_of(entries, &e, [&e](const Entry &other) { return other.row == e.row; }))
+            continue;
         for (size_t r = 0; r < std::size(rules); ++r)
             for (const size_t offset : {size_t(0), size_t(1), sizeof(Pixel) - 1})
                 for (size_t k = 0; k <= std::size(runs); ++k) {
