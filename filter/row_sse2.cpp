@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "rows.h"
+#include "streaming.h"
 
 namespace {
 
@@ -64,7 +65,10 @@ __m128i UnpackHigh(__m128i a, __m128i b, uint32_t) { return _mm_unpackhi_epi32(a
 
 // Past the caches, non-temporal stores, which must be aligned: pixel pairs up
 // to the row's first 16-byte boundary, then aligned stores of a vector of
-// source pixels doubled a step, then pairs again.
+// source pixels doubled a step, then pairs again.  A row that starts off its
+// pixels' alignment (an output pitch of whole pixels and a few bytes) has no
+// pixel at its boundaries: it is drawn into a buffer and streamed out from
+// there, which takes any byte.
 // `src` is a pointer to the pixels or a PixelLine.
 template <class Line, class Pixel, class Draw>
 void StreamRow(Line src, Pixel *dst, int width, Draw draw) {
@@ -76,6 +80,11 @@ void StreamRow(Line src, Pixel *dst, int width, Draw draw) {
         for (int x = from; x < to; ++x, out += 2)
             out[0] = out[1] = draw(src[x]);
     };
+    if (reinterpret_cast<uintptr_t>(dst) % sizeof(Pixel) != 0)
+        return StreamThrough<2>(src, dst, width, [draw](Line s, Pixel *out, int n) {
+            for (int x = 0; x < n; ++x, out += 2)
+                out[0] = out[1] = draw(s[x]);
+        });
     if (width < kLanes) return pairs(0, width, dst);
     const int lead = static_cast<int>((0u - reinterpret_cast<uintptr_t>(dst)) & 15u) /
                      static_cast<int>(sizeof(Pixel));
