@@ -88,8 +88,8 @@ inline void DrawLineRuns(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowSte
 
 // The 2x look: `height` source lines as 2 * height rows, `dimmed` drawing
 // the first row of each pair and `full` the second.
-template <class Pixel, class DimmedRow, class FullRow>
-inline void DrawScanlines(const Pixel *src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep,
-                          int width, int height, DimmedRow dimmed, FullRow full) {
+template <class Line, class Pixel, class DimmedRow, class FullRow>
+inline void DrawScanlines(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, int width,
+                          int height, DimmedRow dimmed, FullRow full) {
     DrawRows(src, srcPitch, dst, rowStep, width, 0, 2 * height, RowPattern{2, 2, 1}, dimmed, full);
 }
