@@ -4,7 +4,8 @@
 // pointer to the pixel is undefined.  Each pixel is read with memcpy, which
 // compiles to one plain load (and, in a loop, to unaligned vector loads) on
 // every CPU built for.  It reads as a pointer to pixels does: line[x] is
-// pixel x, line + x the line from pixel x on.
+// pixel x, line + x the line from pixel x on, and line += k steps it k
+// pixels on.
 //
 // `Tag` keeps the instantiations of a translation unit built with other
 // instruction flags its own (see retroarch/band_drawing.h).
@@ -22,4 +23,5 @@ template <class Pixel, class Tag = void> struct PixelLine {
         return p;
     }
     PixelLine operator+(ptrdiff_t x) const { return {bytes + x * ptrdiff_t(sizeof(Pixel))}; }
+    PixelLine &operator+=(ptrdiff_t x) { return *this = *this + x; }
 };

@@ -8,8 +8,9 @@
 
 namespace scalar_rows {
 
-template <class Pixel, class Draw>
-inline void DrawRow(const Pixel *src, Pixel *dst, int width, Draw draw) {
+// `src` is a pointer to the pixels or a PixelLine.
+template <class Line, class Pixel, class Draw>
+inline void DrawRow(Line src, Pixel *dst, int width, Draw draw) {
     for (int x = 0; x < width; ++x) {
         const Pixel p = draw(src[x]);
         dst[2 * x] = p;

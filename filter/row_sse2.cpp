@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "rows.h"
+#include "streaming.h"
 
 namespace {
 
@@ -62,6 +63,25 @@ __m128i UnpackHigh(__m128i a, __m128i b, uint16_t) { return _mm_unpackhi_epi16(a
 __m128i UnpackLow(__m128i a, __m128i b, uint32_t) { return _mm_unpacklo_epi32(a, b); }
 __m128i UnpackHigh(__m128i a, __m128i b, uint32_t) { return _mm_unpackhi_epi32(a, b); }
 
+// A row that starts off its pixels' alignment (an output pitch of whole
+// pixels and a few bytes) has no pixel at its 16-byte boundaries: it is
+// drawn a piece at a time into a buffer in the L1 cache and streamed out
+// from there, which takes any byte.  The piece is small enough that the
+// stack needs no probe, which the 16-bit module, linking no runtime, lacks.
+template <class Line, class Pixel, class Draw>
+void StreamOffPixels(Line src, Pixel *dst, int width, Draw draw) {
+    constexpr int kPiece = 128;
+    alignas(16) Pixel piece[2 * kPiece];
+    auto *row = reinterpret_cast<unsigned char *>(dst);
+    for (int x = 0; x < width; x += kPiece) {
+        const int n = width - x < kPiece ? width - x : kPiece;
+        for (int i = 0; i < n; ++i)
+            piece[2 * i] = piece[2 * i + 1] = draw(src[x + i]);
+        StreamPiece(piece, reinterpret_cast<Pixel *>(row + size_t(2 * x) * sizeof(Pixel)),
+                    size_t(2 * n) * sizeof(Pixel));
+    }
+}
+
 // Past the caches, non-temporal stores, which must be aligned: pixel pairs up
 // to the row's first 16-byte boundary, then aligned stores of a vector of
 // source pixels doubled a step, then pairs again.
@@ -76,6 +96,8 @@ void StreamRow(Line src, Pixel *dst, int width, Draw draw) {
         for (int x = from; x < to; ++x, out += 2)
             out[0] = out[1] = draw(src[x]);
     };
+    if (reinterpret_cast<uintptr_t>(dst) % sizeof(Pixel) != 0)
+        return StreamOffPixels(src, dst, width, draw);
     if (width < kLanes) return pairs(0, width, dst);
     const int lead = static_cast<int>((0u - reinterpret_cast<uintptr_t>(dst)) & 15u) /
                      static_cast<int>(sizeof(Pixel));

@@ -60,3 +60,11 @@ inline void DimRow32(const uint32_t *src, uint32_t *dst, int width, uint32_t hal
                      uint32_t quarter) {
     DimRow32_C(src, dst, width, half, quarter);
 }
+
+// The same 16-bit rows from a PixelLine, a line that starts at any byte.
+inline void CopyRow16_Line(PixelLine<uint16_t> src, uint16_t *dst, int width) {
+    scalar_rows::DrawRow(src, dst, width, [](uint16_t p) { return p; });
+}
+inline void HalfRow16_Line(PixelLine<uint16_t> src, uint16_t *dst, int width, uint16_t mask) {
+    scalar_rows::DrawRow(src, dst, width, [mask](uint16_t p) { return uint16_t((p >> 1) & mask); });
+}

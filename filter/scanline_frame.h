@@ -18,7 +18,9 @@ struct RowPattern {
 // pointer to bytes.  Row r after `dst` starts r * rowStep bytes after it.
 // Rows are drawn top to bottom, so where rows overlap the later one wins.
 // Each row function is called as row(line, dst, width) once per row, so a
-// rule it reads is read afresh for every row.
+// rule it reads is read afresh for every row.  Neither pointer is stepped
+// past the last row and its line: a pitch beyond them may lie outside the
+// buffers (before the first byte, for a bottom-up frame).
 template <class Line, class Pixel, class DimmedRow, class FullRow>
 inline void DrawRows(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, int width,
                      int firstRow, int rows, RowPattern pattern, DimmedRow dimmed, FullRow full) {
@@ -29,6 +31,7 @@ inline void DrawRows(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, i
             dimmed(src, reinterpret_cast<Pixel *>(row), width);
         else
             full(src, reinterpret_cast<Pixel *>(row), width);
+        if (r + 1 == rows) break;
         row += rowStep;
         if (++phase == pattern.period) phase = 0;
         if (++repeat == pattern.rowsPerLine) {
@@ -52,7 +55,7 @@ struct LineRows {
 // that show the same line, its dimmed rows first (where a line's rows are
 // full then dimmed, the dimmed ones are a run of their own).  Rows less than
 // `rowBytes` apart overlap, and are drawn one at a time, top to bottom, so
-// that the later one still wins.
+// that the later one still wins.  As there, nothing is stepped past the end.
 template <class Line, class Pixel, class DrawLine>
 inline void DrawLineRuns(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, size_t rowBytes,
                          int width, int firstRow, int rows, RowPattern pattern, DrawLine draw) {
@@ -72,8 +75,9 @@ inline void DrawLineRuns(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowSte
             if (++phase == pattern.period) phase = 0;
         } while (apart && run.count < left);
         draw(src, reinterpret_cast<Pixel *>(row), width, run);
-        row += size_t(run.count) * rowStep;
         r += run.count;
+        if (r == rows) break;
+        row += size_t(run.count) * rowStep;
         repeat += run.count;
         if (repeat == pattern.rowsPerLine) {
             repeat = 0;
@@ -84,8 +88,8 @@ inline void DrawLineRuns(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowSte
 
 // The 2x look: `height` source lines as 2 * height rows, `dimmed` drawing
 // the first row of each pair and `full` the second.
-template <class Pixel, class DimmedRow, class FullRow>
-inline void DrawScanlines(const Pixel *src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep,
-                          int width, int height, DimmedRow dimmed, FullRow full) {
+template <class Line, class Pixel, class DimmedRow, class FullRow>
+inline void DrawScanlines(Line src, ptrdiff_t srcPitch, Pixel *dst, size_t rowStep, int width,
+                          int height, DimmedRow dimmed, FullRow full) {
     DrawRows(src, srcPitch, dst, rowStep, width, 0, 2 * height, RowPattern{2, 2, 1}, dimmed, full);
 }

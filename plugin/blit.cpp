@@ -16,13 +16,18 @@ namespace {
 // layout while a frame is drawn sees the change from the next half row on.
 uint16_t CurrentHalfMask() { return *static_cast<const volatile uint16_t *>(&HalfMask); }
 
-void HalfRow(const uint16_t *src, uint16_t *dst, int width) {
-    HalfRow16(src, dst, width, CurrentHalfMask());
+// The source may start at any byte (a host's frame at an odd address), so
+// its lines are read as PixelLines: plain loads, as fast as through a
+// pointer to pixels, and defined at any address.
+using Line = PixelLine<uint16_t>;
+
+void HalfRow(Line src, uint16_t *dst, int width) {
+    HalfRow16_Line(src, dst, width, CurrentHalfMask());
 }
 
 #ifdef HAS_SSE2_ROWS
-void HalfRowStream(const uint16_t *src, uint16_t *dst, int width) {
-    HalfRow16_SSE2_Stream(src, dst, width, CurrentHalfMask());
+void HalfRowStream(Line src, uint16_t *dst, int width) {
+    HalfRow16_SSE2_StreamLine(src, dst, width, CurrentHalfMask());
 }
 #endif
 
@@ -38,6 +43,7 @@ void FILTER_CALL Blit(uint32_t width, uint32_t height, const uint16_t *src, int3
     const int h = static_cast<uint16_t>(height);
     // Rows start on 2-byte boundaries: an odd pitch loses its low bit.
     const size_t rowStep = dstPitch & ~1u;
+    const Line first{reinterpret_cast<const unsigned char *>(src)};
 #ifdef HAS_SSE2_ROWS
     // Streamed stores are weakly ordered, so the frame streams only when its
     // rows share no byte: rows at least 4 * w bytes apart, one whole output
@@ -50,10 +56,11 @@ void FILTER_CALL Blit(uint32_t width, uint32_t height, const uint16_t *src, int3
     // speed, never a pixel.
     const uint64_t frameBytes = 8 * uint64_t(w) * uint64_t(h);
     if (StreamsPastCaches(frameBytes, 4 * size_t(w), rowStep)) {
-        DrawScanlines(src, srcPitch, dst, rowStep, w, h, HalfRowStream, CopyRow16_SSE2_Stream);
+        DrawScanlines(first, srcPitch, dst, rowStep, w, h, HalfRowStream,
+                      CopyRow16_SSE2_StreamLine);
         FinishStreaming();
         return;
     }
 #endif
-    DrawScanlines(src, srcPitch, dst, rowStep, w, h, HalfRow, CopyRow16);
+    DrawScanlines(first, srcPitch, dst, rowStep, w, h, HalfRow, CopyRow16_Line);
 }

@@ -23,7 +23,7 @@ struct Band {
     const unsigned char *src; // the line output row firstRow shows
     unsigned char *dst;       // output row firstRow
     size_t srcStride;         // bytes, any number of them
-    size_t dstStride;         // bytes, whole pixels: RetroArch's own buffer
+    size_t dstStride;         // bytes, any number of them
     unsigned width;
     int firstRow, rows; // output rows, counted from the frame's top
     RowPattern pattern;

@@ -41,6 +41,13 @@ inline unsigned BandCount(unsigned threads, size_t outputBytes) {
     return bands > 1 ? unsigned(bands) : 1;
 }
 
+// The bands that draw a frame whose rows are `rowBytes` long and `rowStep`
+// apart: all of them, or where rows overlap the first alone, as the later
+// of two overlapping rows wins only where one thread draws both in order.
+inline unsigned DrawingBands(unsigned bands, size_t rowBytes, size_t rowStep) {
+    return rowStep >= rowBytes ? bands : 1;
+}
+
 // The first source line of band `band` of `bands` in a frame of `height`
 // lines; band b covers lines BandStart(b) up to BandStart(b + 1).
 inline unsigned BandStart(unsigned band, unsigned bands, unsigned height) {

@@ -145,8 +145,11 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
     const bool streams =
         BandsStream(uint64_t(g.outHeight) * rowBytes, filter.bands, rowBytes, outputStride);
     const int rowsPerLine = g.pattern.rowsPerLine;
+    // RetroArch runs every packet: those past the drawing bands draw no row.
+    const unsigned drawing = DrawingBands(filter.bands, rowBytes, outputStride);
     for (unsigned i = 0; i < filter.bands; ++i) {
-        const unsigned first = BandStart(i, filter.bands, g.lines);
+        const unsigned first = i < drawing ? BandStart(i, drawing, g.lines) : 0;
+        const unsigned end = i < drawing ? BandStart(i + 1, drawing, g.lines) : 0;
         Band &band = filter.band[i];
         band.src = static_cast<const unsigned char *>(input) + first * inputStride;
         band.dst =
@@ -155,7 +158,7 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
         band.dstStride = outputStride;
         band.width = g.width;
         band.firstRow = rowsPerLine * int(first);
-        band.rows = rowsPerLine * int(BandStart(i + 1, filter.bands, g.lines) - first);
+        band.rows = rowsPerLine * int(end - first);
         band.pattern = g.pattern;
         band.look = filter.settings.look;
         band.streams = streams;

@@ -94,6 +94,36 @@ INSTANTIATE_TEST_SUITE_P(
                                      Frames{2048, 1152, 2048, 8190}),
                      testing::Values(uint16_t(0), uint16_t(0x3DEF), uint16_t(0x7BEF))));
 
+// The source may start at any byte: at an odd address each line is read as
+// at an even one (a load through a pointer to pixels there would be
+// undefined, and traps in the sanitizer build).  Top-down and bottom-up,
+// cached and streamed.
+TEST(BlitSource, MayStartAtAnOddAddress) {
+    for (const Frames f : {Frames{5, 3, 5, 20}, Frames{37, 5, -40, 150},
+                           Frames{2049, 1152, 2049, 8198}, Frames{2048, 1152, -2048, 8192}}) {
+        SCOPED_TRACE(std::to_string(f.w()) + " x " + std::to_string(f.h()) + ", pitch " +
+                     std::to_string(f.srcPitch));
+        GuardedBuffer even(f.srcPixels() * 2);
+        // A byte longer, so that, ending at the guard, it starts at an odd address.
+        GuardedBuffer odd(f.srcPixels() * 2 + 1);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(odd.data()) % 2, 1u);
+        Fill(even, f.w());
+        std::memcpy(odd.data(), even.data(), even.size());
+        const size_t lead = size_t(f.firstLine(even) - even.pixels());
+        GuardedBuffer dst(f.dstBytes());
+        GuardedBuffer expected(f.dstBytes());
+        FillUntouched(dst);
+        FillUntouched(expected);
+
+        SetFormat(0, FILTER_FORMAT_565);
+        Blit(f.width, f.height, reinterpret_cast<const uint16_t *>(odd.data() + 2 * lead),
+             f.srcPitch, dst.pixels(), f.dstPitch);
+        PlainBlit(f.width, f.height, f.firstLine(even), f.srcPitch, expected.pixels(), f.dstPitch,
+                  Mask565);
+        EXPECT_TRUE(Pixels(dst) == Pixels(expected));
+    }
+}
+
 #if UINTPTR_MAX > 0xFFFFFFFFu
 // Frames gigabytes across, which only 64-bit builds can address: pitches of
 // 2 GiB and more, where a 32-bit offset anywhere would wrap, in sparse

@@ -414,6 +414,83 @@ TEST(LineRuns, DrawTheFrameTheRowsDraw) {
                 }
 }
 
+// A streamed row may start at any byte, as a host's output pitch is in
+// bytes: at each byte off a pixel's alignment (and every 16-byte phase),
+// each streamed row draws the bytes its scalar row draws at an aligned
+// address.
+TEST(StreamedRows, StartAtAnyByte) {
+    std::mt19937 random(2);
+    for (const RowPair &rows : AllRows()) {
+        if (rows.name.find("_Stream") == std::string::npos) continue;
+        const size_t px = rows.pixelBytes;
+        for (const int w : {1, 9, 17, 257}) {
+            const size_t n = static_cast<size_t>(w), row = size_t(rows.scale) * n;
+            const size_t out = size_t(rows.rows - 1) * (row + size_t(rows.gap)) + row;
+            GuardedBuffer src(px * n);
+            for (size_t i = 0; i < src.size(); ++i)
+                src.data()[i] = static_cast<unsigned char>(random());
+            GuardedBuffer scalar(px * out);
+            rows.reference(src.data(), scalar.data(), w);
+            for (size_t byte = 1; byte < px; ++byte)
+                for (size_t slack = 0; slack < 16 / px; ++slack) {
+                    // `byte` bytes more than whole pixels, so as far off their
+                    // alignment at the start.
+                    GuardedBuffer fast(px * (out + slack) + byte);
+                    rows.fast(src.data(), fast.data(), w);
+                    ASSERT_EQ(0, std::memcmp(fast.data(), scalar.data(), px * out))
+                        << rows.name << ", width " << w << ", " << byte << " bytes off, slack "
+                        << slack;
+                }
+        }
+    }
+}
+
+// A source line as a frame loop steps it, by its number: any step to a line
+// outside the frame fails, as a pointer stepped there would point before
+// the buffer (bottom-up) or past its end.
+struct CountedLine {
+    int line, lines;
+    CountedLine &operator+=(ptrdiff_t pitch) {
+        line += int(pitch);
+        EXPECT_TRUE(line >= 0 && line < lines) << "stepped to line " << line << " of " << lines;
+        return *this;
+    }
+};
+
+// Both frame loops step the source line only to lines of the frame, top-down
+// and bottom-up, whatever the first row and the count, and hand each row its
+// own line.
+TEST(FrameLoops, StepNoLinePastTheFrame) {
+    const RowPattern patterns[] = {{2, 2, 1}, {3, 3, 1}, {4, 4, 2}, {1, 2, 1}, {2, 4, 2}};
+    for (const RowPattern pattern : patterns)
+        for (int first = 0; first < 2 * pattern.rowsPerLine; ++first)
+            for (int rows = 1; rows <= 3 * pattern.rowsPerLine; ++rows)
+                for (const int pitch : {1, -1}) {
+                    SCOPED_TRACE(std::to_string(pattern.rowsPerLine) + " rows a line, from row " +
+                                 std::to_string(first) + ", " + std::to_string(rows) +
+                                 " rows, pitch " + std::to_string(pitch));
+                    const int lines =
+                        (first % pattern.rowsPerLine + rows - 1) / pattern.rowsPerLine + 1;
+                    const CountedLine start{pitch > 0 ? 0 : lines - 1, lines};
+                    int drawn = 0;
+                    const auto row = [&](CountedLine l, unsigned char *, int) {
+                        const int line =
+                            (first % pattern.rowsPerLine + drawn++) / pattern.rowsPerLine;
+                        EXPECT_EQ(l.line, pitch > 0 ? line : lines - 1 - line);
+                    };
+                    unsigned char frame[64];
+                    DrawRows(start, pitch, frame, 1, 1, first, rows, pattern, row, row);
+                    EXPECT_EQ(drawn, rows);
+                    drawn = 0;
+                    DrawLineRuns(start, pitch, frame, 1, 1, 1, first, rows, pattern,
+                                 [&](CountedLine l, unsigned char *d, int w, LineRows run) {
+                                     for (int r = 0; r < run.count; ++r)
+                                         row(l, d, w);
+                                 });
+                    EXPECT_EQ(drawn, rows);
+                }
+}
+
 // BlockRow, written out: each pixel N times, its first columns dimmed.
 TEST(ReferenceRows, BlockRowDimsTheFirstColumnsOfEachBlock) {
     const uint16_t src[] = {0x1234, 0xFFFF};

@@ -156,6 +156,26 @@ struct Model {
                     ASSERT_EQ(row[gap], gapByte) << "row " << y << " wrote past its end";
         }
     }
+
+    // The frame of rows `outStride` apart, which may be less than a row, as
+    // the rules draw it: each row written whole, top to bottom, so that
+    // where rows overlap the later one wins.
+    std::vector<unsigned char> Drawn(const unsigned char *in, size_t inStride, unsigned w,
+                                     unsigned h, size_t outStride) const {
+        const size_t px = PixelBytes(format), rowBytes = OutWidth(w) * px;
+        const unsigned n = unsigned(look.scale), rowsPerLine = RowsPerLine(h);
+        std::vector<unsigned char> out((OutHeight(h) - 1) * outStride + rowBytes, 0);
+        for (unsigned y = 0; y < OutHeight(h); ++y) {
+            const unsigned char *line = in + (y / rowsPerLine) * inStride;
+            for (unsigned x = 0; x < OutWidth(w); ++x) {
+                const uint32_t p = ReadPixel(line + (x / n) * px, px);
+                const bool dim = (look.vertical ? x : y) % n < n / 2;
+                const uint32_t drawn = dim ? DimPixel(p, format, percent) : p;
+                std::memcpy(&out[y * outStride + x * px], &drawn, px);
+            }
+        }
+        return out;
+    }
 };
 
 void FillSource(unsigned char *data, size_t bytes, unsigned seed) {
@@ -602,6 +622,90 @@ TEST_F(Softfilter, LinesStartWholePitchesOfBytesApart) {
                         if (HasFatalFailure()) return;
                     }
     }
+}
+
+// The output pitch too is in bytes, and a host may give one that is not a
+// whole number of pixels, or a buffer at an address off the pixels'
+// alignment: each row then starts at any byte.  On frames that stream past
+// the caches (as the cached ones share their rows): every look, and at 2x,
+// whose rows stream by themselves, by every drawer.
+TEST_F(Softfilter, OutputRowsStartAtAnyByte) {
+    const unsigned h = 721;
+    for (const unsigned format : {kRgb565, kXrgb8888}) {
+        const size_t px = PixelBytes(format);
+        for (const LookCase &look : kLooks) {
+            const bool twice = look.scale == 2 && !look.vertical;
+            const bool everyMask = twice && !look.paired;
+            // Pitch and start: a pitch of whole pixels and px - 1 bytes, rows
+            // at every byte in turn; a start px - 1 bytes off, every row too.
+            const struct { size_t pitchBytes, startBytes; } layouts[] = {{px - 1, 0}, {0, px - 1}};
+            for (const auto &layout : layouts) {
+                if (!twice && layout.startBytes != 0) continue;
+                for (const softfilter_simd_mask_t simd : DrawerMasks()) {
+                    if (simd != CpuSimdMask() && !everyMask) continue;
+                    const unsigned w = WidthFor(format, look, h, kStreamsOnOneBand);
+                    const Model model{format, 75, look, w, h};
+                    const size_t outStride = model.OutWidth(w) * px + layout.pitchBytes;
+                    const size_t outBytes =
+                        (model.OutHeight(h) - 1) * outStride + model.OutWidth(w) * px;
+                    SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
+                                 std::to_string(w) + " x " + std::to_string(h) + ", pitch " +
+                                 std::to_string(outStride) + ", mask " + std::to_string(simd));
+                    SoftfilterInstance filter(module_, format, w, h, 1, SettingsFor(75, look),
+                                              simd);
+                    const size_t inStride = w * px;
+                    GuardedBuffer in(h * inStride);
+                    // The buffer ends at the guard, so its size sets the start.
+                    GuardedBuffer out(outBytes + (2 * px - layout.startBytes - outBytes % px) % px);
+                    ASSERT_EQ(reinterpret_cast<uintptr_t>(out.data()) % px, layout.startBytes);
+                    FillSource(in.data(), in.size(), 3);
+                    filter.Process(out.data(), outStride, in.data(), w, h, inStride);
+                    model.Check(in.data(), inStride, w, h, out.data(), outStride, 0);
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+// Rows closer than a row's length overlap, and the later row wins, on any
+// number of threads: each frame's packets run one after another, last band
+// first, as any thread timing may run them, and the frame is still the one
+// drawn top to bottom.  In every look, on frames that split into bands.
+TEST_F(Softfilter, OverlappingRowsOnSeveralThreadsLetTheLaterWin) {
+    const unsigned h = 481, threads = 3;
+    for (const unsigned format : {kRgb565, kXrgb8888})
+        for (const LookCase &look : kLooks) {
+            const size_t px = PixelBytes(format);
+            const unsigned w = WidthFor(format, look, h, size_t(5) << 20);
+            const Model model{format, 25, look, w, h};
+            const size_t rowBytes = model.OutWidth(w) * px;
+            // A pixel of overlap, and rows three to a row's length.
+            for (const size_t outStride : {rowBytes - px, rowBytes / px / 3 * px}) {
+                SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
+                             std::to_string(w) + " x " + std::to_string(h) + ", pitch " +
+                             std::to_string(outStride));
+                SoftfilterSettings settings = SettingsFor(25, look);
+                void *filter = impl_->create(&kSoftfilterConfig, format, format, w, h, threads,
+                                             CpuSimdMask(), &settings);
+                ASSERT_NE(filter, nullptr);
+                const unsigned packetCount = impl_->query_num_threads(filter);
+                ASSERT_GT(packetCount, 1u) << "the frame should be drawn on several threads";
+                std::vector<unsigned char> in(size_t(h) * w * px);
+                FillSource(in.data(), in.size(), 4);
+                const std::vector<unsigned char> want =
+                    model.Drawn(in.data(), w * px, w, h, outStride);
+                GuardedBuffer out(want.size());
+                std::vector<softfilter_work_packet> packets(packetCount);
+                impl_->get_work_packets(filter, packets.data(), out.data(), outStride, in.data(), w,
+                                        h, w * px);
+                for (unsigned i = packetCount; i-- > 0;)
+                    packets[i].work(filter, packets[i].thread_data);
+                impl_->destroy(filter);
+                ASSERT_EQ(std::memcmp(out.data(), want.data(), want.size()), 0)
+                    << "the rows drawn over one another by several bands";
+            }
+        }
 }
 
 // Frames as RetroArch hands them on: one output buffer, sized from the

@@ -7,19 +7,15 @@ void PlainBlit(uint32_t width, uint32_t height, const uint16_t *src, int32_t src
     const uint32_t w = width & 0xFFFF;
     const uint32_t h = height & 0xFFFF;
     const size_t pitch = dstPitch & ~1u;
-    const uint16_t *line = src;
-    unsigned char *row = reinterpret_cast<unsigned char *>(dst);
     for (uint32_t r = 0; r < 2 * h; ++r) {
-        uint16_t *out = reinterpret_cast<uint16_t *>(row);
+        const uint16_t *line = src + ptrdiff_t(r / 2) * srcPitch;
+        uint16_t *out = reinterpret_cast<uint16_t *>(reinterpret_cast<unsigned char *>(dst) +
+                                                     size_t(r) * pitch);
         for (uint32_t j = 0; j < w; ++j) {
             const uint16_t p = line[j];
             const uint16_t v = (r % 2 == 0) ? static_cast<uint16_t>((p >> 1) & halfMask) : p;
             out[2 * j] = v;
             out[2 * j + 1] = v;
         }
-        if (r % 2 == 1) {
-            line += srcPitch;
-        }
-        row += pitch;
     }
 }
