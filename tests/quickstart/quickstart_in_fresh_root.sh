@@ -2,9 +2,11 @@
 # README's quick start, as a user runs it on a fresh Debian 12 of the
 # architecture ARCH: the commit under test cloned into the root, each line of
 # README's quick-start block run there in turn from the checkout's top
-# folder (./build.sh dist, then the install line, through sudo), the
-# installed filter drawing correct pixels in the RetroArch that apt brought,
-# and a second ./build.sh dist that leaves the root's packages as they were.
+# folder (./build.sh dist, then the install line, through sudo), installing
+# and compiling only what the package needs (no test framework, Wine, qemu or
+# Windows compiler; no test and no benchmark), the installed filter drawing
+# correct pixels in the RetroArch that apt brought, and a second
+# ./build.sh dist that leaves the root's packages as they were.
 #   quickstart_in_fresh_root.sh ARCH SOURCE WORK CACHE
 # The root (tests/packages/fresh_root.sh, with git and sudo, as a user who
 # cloned has them) is made once into CACHE and kept, with the packages apt
@@ -130,6 +132,21 @@ packages packages-installed
 removed=$(cut -d' ' -f1 "$work/packages-installed" | LC_ALL=C comm -23 "$work/packages-fresh.names" -)
 [ -z "$removed" ] || fail "the quick start removed: $(echo $removed)"
 
+# What the quick start installed and what it compiled, kept in WORK: none of
+# it may be a test framework, Wine, qemu or a Windows compiler, nor a test or
+# a benchmark.  The steps are the outputs each build tree's Ninja log holds.
+cut -d' ' -f1 "$work/packages-installed" | LC_ALL=C comm -13 "$work/packages-fresh.names" - >"$work/packages-added"
+unwanted=$(sed 's/:.*//' "$work/packages-added" |
+    grep -E '^(googletest|libgtest-dev|libgmock-dev|google-mock|libbenchmark.*|.*wine.*|qemu.*|.*mingw-w64.*)$' || true)
+[ -z "$unwanted" ] || fail "the quick start installed what only tests or Windows builds need: $(echo $unwanted)"
+for log in "$root"/checkout/build/*/.ninja_log; do
+    tree=$(basename "$(dirname "$log")")
+    awk -v tree="$tree" 'NR > 1 { print tree "/" $4 }' "$log"
+done | LC_ALL=C sort -u >"$work/build-steps"
+tests=$(grep -E '^[^/]+/((tests|bench|fuzz|googletest)/|lib/lib(gtest|gmock))' "$work/build-steps" || true)
+[ -z "$tests" ] || fail "the quick start compiled tests or benchmarks: $(echo $tests | cut -c1-400) (all in $work/build-steps)"
+report="$report$(wc -l <"$work/packages-added") packages installed, $(wc -l <"$work/build-steps") build steps; "
+
 chroot "$root" dpkg-query -W -f='${Status}\n' retroarch scanline50-retroarch >"$work/installed" 2>&1 || true
 [ "$(grep -c '^install ok installed$' "$work/installed")" -eq 2 ] ||
     fail "retroarch and scanline50-retroarch are not both installed: $(cat "$work/installed")"
@@ -151,16 +168,17 @@ fi
 
 # The installed filter in the root's own RetroArch: the RetroArch suite's
 # cases of the package's presets, run there with the pattern cores built by
-# the build tree of this architecture that ./build.sh dist made, once the
-# test's own tools are installed (after the comparison above).
+# the build tree of this architecture that ./build.sh dist made, its tests
+# turned on, once the test's own tools are installed (after the comparison
+# above).
 echo "==> the installed presets in RetroArch"
 since=$(date +%s)
 build=$(grep -l "^SCANLINE50_DEBIAN_ARCH:[A-Z]*=$arch\$" "$root"/checkout/build/*/CMakeCache.txt | head -n 1)
 [ -n "$build" ] || fail "./build.sh dist made no build tree for $arch"
 build=/checkout/build/$(basename "$(dirname "$build")")
 retroarch_tests=$build/tests/retroarch
-in_root checks.log "apt-get install --no-install-recommends python3 ffmpeg retroarch-dev &&
-    cmake $build >/dev/null &&
+in_root checks.log "apt-get install --no-install-recommends python3 ffmpeg retroarch-dev googletest &&
+    cmake -DSCANLINE50_TESTS=ON $build >/dev/null &&
     cmake --build $build --target pattern_core_rgb565 pattern_core_xrgb8888 offered_cpus" ||
     fail "the pattern cores could not be built in the root (log: $work/checks.log)"
 filters=$(sed -n 's/^video_filter_dir = "\(.*\)"$/\1/p' "$root/etc/retroarch.cfg")
