@@ -12,12 +12,11 @@
 # cloned has them) is made once into CACHE and kept, with the packages apt
 # fetches there, so that only the first run downloads.  Each run copies it
 # into WORK and works in a chroot there, as root.  Where ARCH is not this
-# machine's, the root's programs run under qemu-user through binfmt_misc:
-# qemu-user-static and binfmt-support are installed when missing,
-# binfmt_misc mounted and the handler enabled when they are not.  Those
-# stay, as installing qemu-user-static on a Debian system leaves them, and
-# as other runs on this machine may rely on them by then.  Without root or
-# binfmt_misc the test is skipped (exit 77).
+# machine's, the root's programs run under Debian's static qemu-user, unpacked
+# from its package beside CACHE, through a binfmt_misc handler of the run's
+# own, taken away at the end (binfmt_misc is mounted when it is not, and
+# stays so, as other runs on this machine may rely on it by then).  Without
+# root or binfmt_misc the test is skipped (exit 77).
 set -eu
 arch=$1
 source=$(realpath "$2")
@@ -32,6 +31,10 @@ fi
 . "$source/scripts/machine.sh"
 . "$source/scripts/ensure-packages.sh"
 started=$(date +%s)
+fail() {
+    echo "quickstart_in_fresh_root.sh: $1"
+    exit 1
+}
 # seconds SINCE: the seconds from SINCE to now.
 seconds() { echo $(($(date +%s) - $1)); }
 
@@ -44,22 +47,30 @@ unmount_root() {
         if mountpoint -q "$point"; then umount "$point"; fi
     done
 }
-trap unmount_root EXIT
+# The run's own binfmt_misc handler, taken away again on the way out.
+handler=""
+clean_up() {
+    unmount_root
+    if [ -n "$handler" ] && [ -f "$handler" ]; then echo -1 >"$handler"; fi
+}
+trap clean_up EXIT
 trap 'exit 130' INT TERM
 
 ensure_packages debootstrap
-# qemu-user-static's handlers open the emulator when they are enabled (flag
-# F), so that it runs programs inside the chroot, where it is not.
+# Debian's static qemu, unpacked from its package into CACHE (installing it
+# would remove qemu-user-binfmt, which qemu-user brings), runs the root's
+# programs: registered for this run alone under a name of its own, as the
+# package registers it, with flag F, so that the kernel opens the emulator
+# now, outside the chroot, where the root's programs cannot see it.
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     case $arch in
-    arm64) handler=qemu-aarch64 ;;
-    armhf) handler=qemu-arm ;;
+    arm64) cpu=aarch64 ;;
+    armhf) cpu=arm ;;
     *)
-        echo "quickstart_in_fresh_root.sh: no qemu-user handler known for $arch"
+        echo "quickstart_in_fresh_root.sh: no qemu-user emulator known for $arch"
         exit 2
         ;;
     esac
-    ensure_packages qemu-user-static binfmt-support
     binfmt=/proc/sys/fs/binfmt_misc
     if [ ! -f "$binfmt/status" ]; then
         if ! error=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1); then
@@ -67,11 +78,24 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
             exit 77
         fi
     fi
-    [ -f "$binfmt/$handler" ] || update-binfmts --enable "$handler"
-    if ! grep -q '^flags:.*F' "$binfmt/$handler"; then
-        echo "quickstart_in_fresh_root.sh: $handler is registered without flag F (fix binary): it cannot run programs in a chroot"
-        exit 1
+    qemu=$cache-qemu
+    interpreter=$qemu/usr/libexec/qemu-binfmt/$cpu-binfmt-P
+    registration=$qemu/usr/lib/binfmt.d/qemu-$cpu.conf
+    if [ ! -f "$registration" ]; then
+        rm -rf "$qemu"
+        mkdir -p "$qemu"
+        (cd "$qemu" && apt-get download -q qemu-user-static >/dev/null 2>&1) ||
+            fail "apt-get download qemu-user-static failed"
+        dpkg-deb --fsys-tarfile "$qemu"/qemu-user-static_*.deb |
+            tar -C "$qemu" -x "./usr/bin/qemu-$cpu-static" "./usr/libexec/qemu-binfmt/$cpu-binfmt-P" \
+                "./usr/lib/binfmt.d/qemu-$cpu.conf"
+        rm "$qemu"/qemu-user-static_*.deb
     fi
+    name=scanline50-quickstart-$cpu-$$
+    # ":NAME:M::MAGIC:MASK:INTERPRETER:FLAGS", its name and interpreter ours.
+    sed "s|^:[^:]*:|:$name:|; s|:[^:]*:\([^:]*\)\$|:$interpreter:\1|" "$registration" >"$binfmt/register"
+    handler=$binfmt/$name
+    grep -q '^flags:.*F' "$handler" || fail "$name is registered without flag F: $(cat "$handler")"
 fi
 
 unmount_root
@@ -104,10 +128,6 @@ in_root() {
 packages() {
     chroot "$root" dpkg-query -W -f='${Package}:${Architecture} ${Version} ${db:Status-Abbrev}\n' |
         LC_ALL=C sort >"$work/$1"
-}
-fail() {
-    echo "quickstart_in_fresh_root.sh: $1"
-    exit 1
 }
 
 packages packages-fresh
@@ -203,6 +223,6 @@ for preset in $(chroot "$root" dpkg -L scanline50-retroarch | sed -n 's|.*/\([^/
 done
 report="${report}RetroArch checks: $(seconds "$since") s"
 
-unmount_root
+clean_up
 rm -rf "$root"
 echo "quickstart_in_fresh_root.sh: on a fresh Debian 12 ($arch), README's quick start as written built and installed the package ($report; $(seconds "$started") s in all), the installed filter drew every preset right in RetroArch, and a second build left the packages as they were"
