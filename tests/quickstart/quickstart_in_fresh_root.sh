@@ -131,6 +131,7 @@ packages() {
 }
 
 packages packages-fresh
+cp "$work/packages-fresh" "$work/packages-step0"
 cut -d' ' -f1 "$work/packages-fresh" >"$work/packages-fresh.names"
 report=""
 step=0
@@ -144,7 +145,9 @@ while IFS= read -r line; do
         tail -n 40 "$work/step$step.log"
         fail "README's '$line' failed in the fresh $arch root (exit $status; log: $work/step$step.log)"
     fi
-    report="$report$line: $(seconds "$since") s; "
+    before=$(wc -l <"$work/packages-step$((step - 1))")
+    packages "packages-step$step"
+    report="$report$line: $(seconds "$since") s, $(($(wc -l <"$work/packages-step$step") - before)) packages more; "
 done <"$root/quickstart"
 packages packages-installed
 # Nothing of the fresh root was removed on the way (its base is upgraded
