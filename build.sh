@@ -47,19 +47,14 @@ bench-arm) [ $# -eq 1 ] || refuse "$2" ;;
         dist=yes
         shift
     fi
-    # native or all alone, or builds each named once.
-    if [ $# -gt 0 ]; then
-        case $1 in
-        native) PRESETS=$NATIVE_PRESET ;;
-        all) PRESETS=$MACHINE_PRESETS ;;
-        esac
-        case $1 in native | all)
-            [ $# -eq 1 ] || refuse "$2"
-            shift
-            ;;
-        *) PRESETS="" ;;
-        esac
+    if [ "${1:-}" = native ] || [ "${1:-}" = all ]; then
+        [ $# -eq 1 ] || refuse "$2"
+        if [ "$1" = native ]; then PRESETS=$NATIVE_PRESET; else PRESETS=$MACHINE_PRESETS; fi
+        shift
+    elif [ $# -gt 0 ]; then
+        PRESETS=""
     fi
+    # Builds by name, each once.
     for word in "$@"; do
         case " $MACHINE_PRESETS " in *" $word "*) ;; *)
             case $word in win32 | win64 | linux64 | linux32 | linux-arm64 | linux-armhf)
@@ -132,6 +127,8 @@ if [ "${1:-}" = bench-preview ]; then
     exec python3 bench/preview_bench.py "build/$NATIVE_PRESET/scanline50-preview" "$@"
 fi
 
+# What the packages recommend (clang's LLVM development files, dpkg-dev's
+# build-essential, and the rest) no build here uses.
 ensure_packages --no-install-recommends $(build_packages $PRESETS)
 
 if [ -n "$dist" ]; then
@@ -188,7 +185,7 @@ for preset in $PRESETS; do
 done
 
 # The built-in test frame drawn through this machine's own module by the
-# preview tool, which loads it by path as a host does.
+# preview tool, which loads it by path as a host does, when it was built.
 case " $PRESETS " in *" $NATIVE_PRESET "*) ;; *) exit 0 ;; esac
 tool=build/$NATIVE_PRESET/scanline50-preview
 mkdir -p build/demo
