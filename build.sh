@@ -1,23 +1,31 @@
 #!/bin/sh
-# Builds every module and RetroArch filter this machine builds (all six on
-# an amd64 machine; scripts/machine.sh) and draws the built-in test frame
-# through this machine's own module: ./build.sh
+# Builds the modules and RetroArch filters this machine builds by default
+# (all six on an amd64 machine, its own elsewhere; scripts/machine.sh) and
+# draws the built-in test frame through this machine's own module: ./build.sh
 # Only this machine's own build:        ./build.sh native
+# Every build this machine makes:       ./build.sh all
+# Those builds alone:                   ./build.sh win32 linux-armhf ...
 # Runs the benchmark (x86 machines):    ./build.sh bench [Google Benchmark flags]
 # Counts the ARM modules' instructions per frame under qemu-user: ./build.sh bench-arm
 # Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
 # Builds them and makes the release packages, the Debian packages of the
 # RetroArch filter and of the preview tool, and SHA256SUMS in build/dist/:
-#                                       ./build.sh dist [native]
+#                                       ./build.sh dist [native | all | PRESET...]
+# It installs only what those builds need and compiles no test and no
+# benchmark; ./test.sh adds the tests in the same build folders.
 set -eu
 
+cd "$(dirname "$0")"
+. scripts/machine.sh
+
 usage() {
-    echo "usage: ./build.sh [native]                    build the modules and the RetroArch filters, draw the test frame"
-    echo "       ./build.sh dist [native]               build them and make the release packages in build/dist/"
+    echo "usage: ./build.sh [BUILDS]                    build the modules and the RetroArch filters, draw the test frame"
+    echo "       ./build.sh dist [BUILDS]               build them and make the release packages in build/dist/"
     echo "       ./build.sh bench [FLAG]                run the benchmark, with Google Benchmark's flags"
     echo "       ./build.sh bench-arm                   count the ARM modules' instructions per frame under qemu-user"
     echo "       ./build.sh bench-preview [--rounds N]  time the preview tool beside ffmpeg and ImageMagick"
-    echo "native: only this machine's own modules and packages, not the other platforms'"
+    echo "BUILDS: native, all, or build names; unless named, all six on amd64, the machine's own on arm64, armhf and i386"
+    echo "This $MACHINE_ARCH machine makes: $MACHINE_PRESETS (native: $NATIVE_PRESET)"
 }
 # refuse WORD: stops on a word this script does not take.
 refuse() {
@@ -26,30 +34,58 @@ refuse() {
     exit 2
 }
 dist=""
-native=""
-if [ $# -gt 0 ]; then
-    case "$1" in
-    bench | bench-preview) ;;
-    dist | native)
-        if [ "$1" = dist ]; then dist=yes; else native=yes; fi
-        if [ $# -gt 1 ]; then
-            if [ -n "$native" ] || [ "$2" != native ]; then refuse "$2"; fi
-            native=yes
-            [ $# -eq 2 ] || refuse "$3"
-        fi
-        ;;
-    bench-arm) [ $# -eq 1 ] || refuse "$2" ;;
-    -h | --help)
-        usage
-        exit 0
-        ;;
-    *) refuse "$1" ;;
-    esac
-fi
+PRESETS=$BUILD_PRESETS
+case "${1:-}" in
+bench | bench-preview) ;;
+bench-arm) [ $# -eq 1 ] || refuse "$2" ;;
+-h | --help)
+    usage
+    exit 0
+    ;;
+*)
+    if [ "${1:-}" = dist ]; then
+        dist=yes
+        shift
+    fi
+    if [ "${1:-}" = native ] || [ "${1:-}" = all ]; then
+        [ $# -eq 1 ] || refuse "$2"
+        if [ "$1" = native ]; then PRESETS=$NATIVE_PRESET; else PRESETS=$MACHINE_PRESETS; fi
+        shift
+    elif [ $# -gt 0 ]; then
+        PRESETS=""
+    fi
+    # Builds by name, each once.
+    for word in "$@"; do
+        case " $MACHINE_PRESETS " in *" $word "*) ;; *)
+            case $word in win32 | win64 | linux64 | linux32 | linux-arm64 | linux-armhf)
+                echo "build.sh: this $MACHINE_ARCH machine does not make $word; it makes $MACHINE_PRESETS" >&2
+                exit 2
+                ;;
+            esac
+            refuse "$word"
+            ;;
+        esac
+        case " $PRESETS " in *" $word "*) refuse "$word" ;; esac
+        PRESETS="${PRESETS:+$PRESETS }$word"
+    done
+    ;;
+esac
 
-cd "$(dirname "$0")"
-. scripts/machine.sh
 . scripts/ensure-packages.sh
+
+# configure PRESET [OPTION...]: a build folder made here is configured as
+# ./test.sh configures it, warnings as errors, but without the tests and the
+# benchmarks; one that exists keeps its settings, tests and all, so that
+# neither script rebuilds what the other built.
+configure() {
+    preset=$1
+    shift
+    if [ -f "build/$preset/CMakeCache.txt" ]; then
+        cmake --preset "$preset" "$@" >/dev/null
+    else
+        cmake --preset "$preset" -DSCANLINE50_WERROR=ON -DSCANLINE50_TESTS=OFF "$@" >/dev/null
+    fi
+}
 
 if [ "${1:-}" = bench ]; then
     case $MACHINE_ARCH in amd64 | i386) ;; *)
@@ -58,8 +94,8 @@ if [ "${1:-}" = bench ]; then
         ;;
     esac
     shift
-    ensure_packages $(build_packages "$NATIVE_PRESET")
-    cmake --preset "$NATIVE_PRESET" >/dev/null
+    ensure_packages $(build_packages "$NATIVE_PRESET") $(test_build_packages "$NATIVE_PRESET")
+    configure "$NATIVE_PRESET" -DSCANLINE50_TESTS=ON
     cmake --build --preset "$NATIVE_PRESET" --target blit_bench
     exec "build/$NATIVE_PRESET/bench/blit_bench" "$@"
 fi
@@ -67,14 +103,14 @@ fi
 if [ "${1:-}" = bench-arm ]; then
     # Beside Debian's own Scanline2x of each architecture, from the root of
     # Debian's RetroArch the ARM RetroArch suites unpack (once).
-    case " $BUILD_PRESETS " in *" linux-arm64 "*) ;; *)
+    case " $MACHINE_PRESETS " in *" linux-arm64 "*) ;; *)
         echo "build.sh: bench-arm counts the arm64 and armhf builds, which a $MACHINE_ARCH machine does not make" >&2
         exit 1
         ;;
     esac
-    ensure_packages $(build_packages linux-arm64 linux-armhf) qemu-user python3
+    ensure_packages $(build_packages linux-arm64 linux-armhf) $(test_build_packages linux-arm64 linux-armhf) qemu-user
     for preset in linux-arm64 linux-armhf; do
-        cmake --preset "$preset" >/dev/null
+        configure "$preset" -DSCANLINE50_TESTS=ON
         cmake --build --preset "$preset" --target count_frames
         case $preset in linux-arm64) arch=arm64 ;; *) arch=armhf ;; esac
         sh tests/retroarch/debian_retroarch.sh "$arch" "build/$preset/debian-retroarch"
@@ -86,14 +122,14 @@ fi
 if [ "${1:-}" = bench-preview ]; then
     shift
     ensure_packages $(build_packages "$NATIVE_PRESET") $PREVIEW_BENCH_PACKAGES
-    cmake --preset "$NATIVE_PRESET" >/dev/null
+    configure "$NATIVE_PRESET"
     cmake --build --preset "$NATIVE_PRESET" --target scanline50-preview
     exec python3 bench/preview_bench.py "build/$NATIVE_PRESET/scanline50-preview" "$@"
 fi
 
-PRESETS=$BUILD_PRESETS
-[ -n "$native" ] && PRESETS=$NATIVE_PRESET
-ensure_packages $(build_packages $PRESETS)
+# What the packages recommend (clang's LLVM development files, dpkg-dev's
+# build-essential, and the rest) no build here uses.
+ensure_packages --no-install-recommends $(build_packages $PRESETS)
 
 if [ -n "$dist" ]; then
     # Whoever builds, and wherever, every archive entry gets one time (zip
@@ -107,7 +143,7 @@ if [ -n "$dist" ]; then
 fi
 
 for preset in $PRESETS; do
-    cmake --preset "$preset" >/dev/null
+    configure "$preset"
     cmake --build --preset "$preset"
 done
 
@@ -149,7 +185,8 @@ for preset in $PRESETS; do
 done
 
 # The built-in test frame drawn through this machine's own module by the
-# preview tool, which loads it by path as a host does.
+# preview tool, which loads it by path as a host does, when it was built.
+case " $PRESETS " in *" $NATIVE_PRESET "*) ;; *) exit 0 ;; esac
 tool=build/$NATIVE_PRESET/scanline50-preview
 mkdir -p build/demo
 "$tool" -o build/demo/scanlines.png

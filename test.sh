@@ -79,6 +79,12 @@ case " $SUITES " in *" win"*)
     ;;
 esac
 
+# configure PRESET: its build folder with the tests and warnings as errors,
+# which is how ./build.sh makes one too, but for the tests.
+configure() {
+    cmake --preset "$1" -DSCANLINE50_WERROR=ON -DSCANLINE50_TESTS=ON
+}
+
 passed=0
 failed=0
 broken=""
@@ -112,9 +118,16 @@ for suite in $SUITES; do
     echo "==> $suite"
     log="$LOG_DIR/$suite.log"
     if [ "$suite" = packages ]; then
-        # The four shipped builds packed as for a release, then the packages
-        # checked, and made once more elsewhere to compare.
-        if ! ./build.sh dist >"$log" 2>&1 ||
+        # The shipped builds with their tests, whose pattern cores and
+        # RetroArch roots the checks use (built already when their suites
+        # ran), packed as for a release, then the packages checked, and made
+        # once more elsewhere to compare.
+        built=yes
+        : >"$log"
+        for preset in $BUILD_PRESETS; do
+            configure "$preset" >>"$log" 2>&1 && cmake --build --preset "$preset" >>"$log" 2>&1 || built=""
+        done
+        if [ -z "$built" ] || ! ./build.sh dist >>"$log" 2>&1 ||
            ! cmake -S tests/packages -B build/packages >>"$log" 2>&1; then
             tail -n 40 "$log"
             broken="$broken $suite"
@@ -133,7 +146,7 @@ for suite in $SUITES; do
         run_ctest "$suite" --test-dir build/quickstart --output-on-failure
         continue
     fi
-    if ! cmake --preset "$suite" -DSCANLINE50_WERROR=ON >"$log" 2>&1 ||
+    if ! configure "$suite" >"$log" 2>&1 ||
        ! cmake --build --preset "$suite" >>"$log" 2>&1; then
         tail -n 40 "$log"
         broken="$broken $suite"

@@ -1,12 +1,22 @@
 # Sourced by build.sh and test.sh, after scripts/machine.sh:
-#   ensure_packages PACKAGE...   installs whichever are missing (as root with
-#       apt-get, else through sudo), or prints the exact command and stops.
-#       apt is asked first what it would do: if that removes or downgrades
-#       any package, it stops before changing anything and says which.
+#   ensure_packages [--no-install-recommends] PACKAGE...   installs whichever
+#       are missing (as root with apt-get, else through sudo), or prints the
+#       exact command and stops; with the option, without what they
+#       recommend.  apt is asked first what it would do: if that removes or
+#       downgrades any package, it stops before changing anything and says
+#       which.
 #   build_packages PRESET...     the Debian packages those builds need on
-#       this machine
-#   test_packages SUITE...       the same for those test suites
+#       this machine to make what they ship
+#   test_build_packages PRESET...   what their tests and benchmarks need on
+#       top
+#   test_packages SUITE...       the same for those test suites, with what
+#       the suites run their programs with
 ensure_packages() {
+    recommends=""
+    if [ "${1:-}" = --no-install-recommends ]; then
+        recommends=$1
+        shift
+    fi
     missing=""
     for package in "$@"; do
         case "$missing " in *" $package "*) continue ;; esac
@@ -20,7 +30,7 @@ ensure_packages() {
     case "$missing" in *:i386*)
         dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=yes ;;
     esac
-    steps="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-remove$missing"
+    steps="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-remove${recommends:+ $recommends}$missing"
     [ -n "$needs_i386" ] && steps="dpkg --add-architecture i386 && $steps"
 
     if [ "$(id -u)" -eq 0 ]; then
@@ -41,15 +51,16 @@ ensure_packages() {
         exit 1
     fi
     packages_harmless $missing || exit 1
-    $run env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-remove $missing ||
+    $run env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-remove $recommends $missing ||
         exit 1
 }
 
-# packages_harmless PACKAGE...: whether apt would install them without
-# removing or downgrading anything, from its simulation; if not, says which
-# package and why, undoes the i386 architecture added for them, and fails.
+# packages_harmless PACKAGE...: whether apt would install them (with
+# $recommends) without removing or downgrading anything, from its
+# simulation; if not, says which package and why, undoes the i386
+# architecture added for them, and fails.
 packages_harmless() {
-    if ! plan=$(LC_ALL=C apt-get -s install "$@" 2>&1); then
+    if ! plan=$(LC_ALL=C apt-get -s install $recommends "$@" 2>&1); then
         echo "$plan" | grep -v '^\(Inst\|Conf\|Remv\) ' >&2
         echo "apt cannot install $*; nothing was changed." >&2
         packages_unchanged
@@ -60,7 +71,8 @@ packages_harmless() {
     # Which of the packages asked for brings it, each asked alone.
     culprits=""
     for package in "$@"; do
-        [ -n "$(LC_ALL=C apt-get -s install "$package" 2>/dev/null | apt_harm)" ] && culprits="$culprits $package"
+        [ -n "$(LC_ALL=C apt-get -s install $recommends "$package" 2>/dev/null | apt_harm)" ] &&
+            culprits="$culprits $package"
     done
     echo "Installing${culprits:- $*} would make apt$harm; nothing was changed." >&2
     echo "Install it yourself if you mean to, or build only this machine's own packages: ./build.sh dist native" >&2
@@ -92,21 +104,20 @@ packages_unchanged() {
     fi
 }
 
-# The packages every build needs, then each build's own on this machine: a
-# native build takes the machine's compiler and libraries, a cross build
-# Debian's cross libraries and binutils, or multiarch ones.
+# The packages every build needs, then each build's compiler and libraries on
+# this machine: a native build takes the machine's, a cross build Debian's
+# cross libraries and binutils, or multiarch ones.
 build_packages() {
-    words="cmake ninja-build g++ googletest libpng-dev dpkg-dev fakeroot python3"
+    words="cmake ninja-build libpng-dev dpkg-dev fakeroot"
     for preset in "$@"; do
         case $preset-$MACHINE_ARCH in
         win32-*) words="$words g++-mingw-w64-i686" ;;
         win64-*) words="$words g++-mingw-w64-x86-64" ;;
-        linux64-amd64 | linux32-i386) words="$words libbenchmark-dev" ;;
+        linux64-amd64 | linux32-i386) words="$words g++" ;;
         # The preview tool's libraries for this build are Debian's i386 ones,
         # and its package's Depends are read from them and from
         # libstdc++6:i386 (not from g++-multilib's lib32stdc++6).
-        linux32-amd64)
-            words="$words g++-multilib libbenchmark-dev:i386 libpng-dev:i386 zlib1g-dev:i386 libstdc++6:i386" ;;
+        linux32-amd64) words="$words g++-multilib libpng-dev:i386 zlib1g-dev:i386 libstdc++6:i386" ;;
         linux-arm64-arm64 | linux-armhf-armhf) words="$words clang" ;;
         # clang with Debian's cross libraries and binutils, which, unlike
         # Debian's ARM cross compilers, install beside g++-multilib; the
@@ -123,6 +134,19 @@ build_packages() {
     echo $words
 }
 
+# GoogleTest, built from its sources by every build with tests, and Google
+# Benchmark for the x86 Linux builds' benchmark.
+test_build_packages() {
+    words="g++ googletest python3"
+    for preset in "$@"; do
+        case $preset-$MACHINE_ARCH in
+        linux64-amd64 | linux32-i386) words="$words libbenchmark-dev" ;;
+        linux32-amd64) words="$words libbenchmark-dev:i386" ;;
+        esac
+    done
+    echo $words
+}
+
 # What the suites run their programs with, beside what they build.
 test_packages() {
     words="python3 python3-pefile python3-pyelftools llvm clang-format git"
@@ -132,7 +156,7 @@ test_packages() {
         win32-scalar) preset=win32 ;;
         *) preset=$suite ;;
         esac
-        words="$words $(build_packages "$preset")"
+        words="$words $(build_packages "$preset") $(test_build_packages "$preset")"
         case $suite-$MACHINE_ARCH in
         win*) words="$words wine wine32:i386 wine64" ;;
         linux64-*) words="$words retroarch retroarch-dev ffmpeg xvfb libgl1-mesa-dri cc65
@@ -148,7 +172,7 @@ test_packages() {
         shaders-arm64) words="$words retroarch retroarch-dev ffmpeg xvfb libgl1-mesa-dri libegl-mesa0
                        mesa-vulkan-drivers libvulkan-dev glslang-tools" ;;
         sanitize-*) words="$words clang libclang-rt-14-dev" ;;
-        packages-*) words="$words $(build_packages $BUILD_PRESETS) retroarch qemu-user lintian debootstrap xvfb
+        packages-*) words="$words $(build_packages $BUILD_PRESETS) $(test_build_packages $BUILD_PRESETS) retroarch qemu-user lintian debootstrap xvfb
                        libgl1-mesa-dri imagemagick" ;;
         esac
     done

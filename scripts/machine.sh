@@ -3,7 +3,11 @@
 # 64-bit under a 32-bit system, as on Raspberry Pi OS).
 #   MACHINE_ARCH      amd64, arm64, armhf or i386
 #   NATIVE_PRESET     the build of this machine's own modules and packages
-#   BUILD_PRESETS     every build this machine makes (./build.sh)
+#   BUILD_PRESETS     the builds ./build.sh makes unless told which: all six
+#                     on amd64, as the 32-bit Windows DLL is the first
+#                     product; elsewhere the machine's own, which is what a
+#                     board or an old PC is built on for
+#   MACHINE_PRESETS   every build this machine can make (./build.sh all)
 #   TEST_SUITES       every suite this machine runs (./test.sh)
 #   ALL_SUITES        every suite any machine runs
 #   suite_elsewhere SUITE   prints why this machine cannot run SUITE, or
@@ -13,22 +17,26 @@ ALL_SUITES="linux64 linux32 linux32-scalar win32 win64 win32-scalar linux-arm64 
 case $MACHINE_ARCH in
 amd64)
     NATIVE_PRESET=linux64
-    BUILD_PRESETS="win32 win64 linux64 linux32 linux-arm64 linux-armhf"
+    MACHINE_PRESETS="win32 win64 linux64 linux32 linux-arm64 linux-armhf"
+    BUILD_PRESETS=$MACHINE_PRESETS
     TEST_SUITES=$ALL_SUITES
     ;;
 arm64)
     NATIVE_PRESET=linux-arm64
-    BUILD_PRESETS="win32 win64 linux-arm64 linux-armhf"
+    MACHINE_PRESETS="win32 win64 linux-arm64 linux-armhf"
+    BUILD_PRESETS=$NATIVE_PRESET
     TEST_SUITES="linux-arm64 linux-armhf shaders sanitize"
     ;;
 armhf)
     NATIVE_PRESET=linux-armhf
-    BUILD_PRESETS="win32 win64 linux-armhf"
+    MACHINE_PRESETS="win32 win64 linux-armhf"
+    BUILD_PRESETS=$NATIVE_PRESET
     TEST_SUITES="linux-armhf"
     ;;
 i386)
     NATIVE_PRESET=linux32
-    BUILD_PRESETS="win32 win64 linux32"
+    MACHINE_PRESETS="win32 win64 linux32"
+    BUILD_PRESETS=$NATIVE_PRESET
     TEST_SUITES="linux32 linux32-scalar"
     ;;
 *)

@@ -1,22 +1,12 @@
 #!/bin/sh
-# Makes the release packages a second time, from a copy of the source tree in
-# another folder, and compares them, SHA256SUMS and the modules inside, byte
-# for byte with the first build's.
-#   reproducible.sh SOURCE WORK
-# SOURCE holds the first build (its build/dist from ./build.sh dist); the copy
-# and its build go to WORK, emptied first, and stay there to be looked at.
+# Compares the release packages of a second build (source_archive_build.sh's,
+# in another folder), SHA256SUMS and the modules inside, byte for byte with
+# the first build's.
+#   reproducible.sh SOURCE SECOND
+# SOURCE and SECOND each hold a build (build/dist from ./build.sh dist).
 set -eu
 first=$1
-second=$2/source
-rm -rf "$2"
-mkdir -p "$second"
-# All but the build tree: the same commit, and any change not yet committed.
-tar -C "$first" --exclude=./build -cf - . | tar -C "$second" -xf -
-if ! "$second/build.sh" dist >"$2/build.log" 2>&1; then
-    tail -n 40 "$2/build.log"
-    echo "reproducible.sh: the second build failed (log in $2/build.log)"
-    exit 1
-fi
+second=$2
 
 status=0
 files=$(cd "$first" && LC_ALL=C ls build/dist/* \

@@ -2,20 +2,21 @@
 # README's quick start, as a user runs it on a fresh Debian 12 of the
 # architecture ARCH: the commit under test cloned into the root, each line of
 # README's quick-start block run there in turn from the checkout's top
-# folder (./build.sh dist, then the install line, through sudo), the
-# installed filter drawing correct pixels in the RetroArch that apt brought,
-# and a second ./build.sh dist that leaves the root's packages as they were.
+# folder (./build.sh dist, then the install line, through sudo), installing
+# and compiling only what the package needs (no test framework, Wine, qemu or
+# Windows compiler; no test and no benchmark), the installed filter drawing
+# correct pixels in the RetroArch that apt brought, and a second
+# ./build.sh dist that leaves the root's packages as they were.
 #   quickstart_in_fresh_root.sh ARCH SOURCE WORK CACHE
 # The root (tests/packages/fresh_root.sh, with git and sudo, as a user who
 # cloned has them) is made once into CACHE and kept, with the packages apt
 # fetches there, so that only the first run downloads.  Each run copies it
 # into WORK and works in a chroot there, as root.  Where ARCH is not this
-# machine's, the root's programs run under qemu-user through binfmt_misc:
-# qemu-user-static and binfmt-support are installed when missing,
-# binfmt_misc mounted and the handler enabled when they are not.  Those
-# stay, as installing qemu-user-static on a Debian system leaves them, and
-# as other runs on this machine may rely on them by then.  Without root or
-# binfmt_misc the test is skipped (exit 77).
+# machine's, the root's programs run under Debian's static qemu-user, unpacked
+# from its package beside CACHE, through a binfmt_misc handler of the run's
+# own, taken away at the end (binfmt_misc is mounted when it is not, and
+# stays so, as other runs on this machine may rely on it by then).  Without
+# root or binfmt_misc the test is skipped (exit 77).
 set -eu
 arch=$1
 source=$(realpath "$2")
@@ -30,6 +31,10 @@ fi
 . "$source/scripts/machine.sh"
 . "$source/scripts/ensure-packages.sh"
 started=$(date +%s)
+fail() {
+    echo "quickstart_in_fresh_root.sh: $1"
+    exit 1
+}
 # seconds SINCE: the seconds from SINCE to now.
 seconds() { echo $(($(date +%s) - $1)); }
 
@@ -42,22 +47,30 @@ unmount_root() {
         if mountpoint -q "$point"; then umount "$point"; fi
     done
 }
-trap unmount_root EXIT
+# The run's own binfmt_misc handler, taken away again on the way out.
+handler=""
+clean_up() {
+    unmount_root
+    if [ -n "$handler" ] && [ -f "$handler" ]; then echo -1 >"$handler"; fi
+}
+trap clean_up EXIT
 trap 'exit 130' INT TERM
 
 ensure_packages debootstrap
-# qemu-user-static's handlers open the emulator when they are enabled (flag
-# F), so that it runs programs inside the chroot, where it is not.
+# Debian's static qemu, unpacked from its package into CACHE (installing it
+# would remove qemu-user-binfmt, which qemu-user brings), runs the root's
+# programs: registered for this run alone under a name of its own, as the
+# package registers it, with flag F, so that the kernel opens the emulator
+# now, outside the chroot, where the root's programs cannot see it.
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     case $arch in
-    arm64) handler=qemu-aarch64 ;;
-    armhf) handler=qemu-arm ;;
+    arm64) cpu=aarch64 ;;
+    armhf) cpu=arm ;;
     *)
-        echo "quickstart_in_fresh_root.sh: no qemu-user handler known for $arch"
+        echo "quickstart_in_fresh_root.sh: no qemu-user emulator known for $arch"
         exit 2
         ;;
     esac
-    ensure_packages qemu-user-static binfmt-support
     binfmt=/proc/sys/fs/binfmt_misc
     if [ ! -f "$binfmt/status" ]; then
         if ! error=$(mount -t binfmt_misc binfmt_misc "$binfmt" 2>&1); then
@@ -65,11 +78,24 @@ if [ "$arch" != "$(dpkg --print-architecture)" ]; then
             exit 77
         fi
     fi
-    [ -f "$binfmt/$handler" ] || update-binfmts --enable "$handler"
-    if ! grep -q '^flags:.*F' "$binfmt/$handler"; then
-        echo "quickstart_in_fresh_root.sh: $handler is registered without flag F (fix binary): it cannot run programs in a chroot"
-        exit 1
+    qemu=$cache-qemu
+    interpreter=$qemu/usr/libexec/qemu-binfmt/$cpu-binfmt-P
+    registration=$qemu/usr/lib/binfmt.d/qemu-$cpu.conf
+    if [ ! -f "$registration" ]; then
+        rm -rf "$qemu"
+        mkdir -p "$qemu"
+        (cd "$qemu" && apt-get download -q qemu-user-static >/dev/null 2>&1) ||
+            fail "apt-get download qemu-user-static failed"
+        dpkg-deb --fsys-tarfile "$qemu"/qemu-user-static_*.deb |
+            tar -C "$qemu" -x "./usr/bin/qemu-$cpu-static" "./usr/libexec/qemu-binfmt/$cpu-binfmt-P" \
+                "./usr/lib/binfmt.d/qemu-$cpu.conf"
+        rm "$qemu"/qemu-user-static_*.deb
     fi
+    name=scanline50-quickstart-$cpu-$$
+    # ":NAME:M::MAGIC:MASK:INTERPRETER:FLAGS", its name and interpreter ours.
+    sed "s|^:[^:]*:|:$name:|; s|:[^:]*:\([^:]*\)\$|:$interpreter:\1|" "$registration" >"$binfmt/register"
+    handler=$binfmt/$name
+    grep -q '^flags:.*F' "$handler" || fail "$name is registered without flag F: $(cat "$handler")"
 fi
 
 unmount_root
@@ -103,12 +129,9 @@ packages() {
     chroot "$root" dpkg-query -W -f='${Package}:${Architecture} ${Version} ${db:Status-Abbrev}\n' |
         LC_ALL=C sort >"$work/$1"
 }
-fail() {
-    echo "quickstart_in_fresh_root.sh: $1"
-    exit 1
-}
 
 packages packages-fresh
+cp "$work/packages-fresh" "$work/packages-step0"
 cut -d' ' -f1 "$work/packages-fresh" >"$work/packages-fresh.names"
 report=""
 step=0
@@ -122,13 +145,30 @@ while IFS= read -r line; do
         tail -n 40 "$work/step$step.log"
         fail "README's '$line' failed in the fresh $arch root (exit $status; log: $work/step$step.log)"
     fi
-    report="$report$line: $(seconds "$since") s; "
+    before=$(wc -l <"$work/packages-step$((step - 1))")
+    packages "packages-step$step"
+    report="$report$line: $(seconds "$since") s, $(($(wc -l <"$work/packages-step$step") - before)) packages more; "
 done <"$root/quickstart"
 packages packages-installed
 # Nothing of the fresh root was removed on the way (its base is upgraded
 # from the release's updates, as on any Debian that installs something).
 removed=$(cut -d' ' -f1 "$work/packages-installed" | LC_ALL=C comm -23 "$work/packages-fresh.names" -)
 [ -z "$removed" ] || fail "the quick start removed: $(echo $removed)"
+
+# What the quick start installed and what it compiled, kept in WORK: none of
+# it may be a test framework, Wine, qemu or a Windows compiler, nor a test or
+# a benchmark.  The steps are the outputs each build tree's Ninja log holds.
+cut -d' ' -f1 "$work/packages-installed" | LC_ALL=C comm -13 "$work/packages-fresh.names" - >"$work/packages-added"
+unwanted=$(sed 's/:.*//' "$work/packages-added" |
+    grep -E '^(googletest|libgtest-dev|libgmock-dev|google-mock|libbenchmark.*|.*wine.*|qemu.*|.*mingw-w64.*)$' || true)
+[ -z "$unwanted" ] || fail "the quick start installed what only tests or Windows builds need: $(echo $unwanted)"
+for log in "$root"/checkout/build/*/.ninja_log; do
+    tree=$(basename "$(dirname "$log")")
+    awk -v tree="$tree" 'NR > 1 { print tree "/" $4 }' "$log"
+done | LC_ALL=C sort -u >"$work/build-steps"
+tests=$(grep -E '^[^/]+/((tests|bench|fuzz|googletest)/|lib/lib(gtest|gmock))' "$work/build-steps" || true)
+[ -z "$tests" ] || fail "the quick start compiled tests or benchmarks: $(echo $tests | cut -c1-400) (all in $work/build-steps)"
+report="$report$(wc -l <"$work/packages-added") packages installed, $(wc -l <"$work/build-steps") build steps; "
 
 chroot "$root" dpkg-query -W -f='${Status}\n' retroarch scanline50-retroarch >"$work/installed" 2>&1 || true
 [ "$(grep -c '^install ok installed$' "$work/installed")" -eq 2 ] ||
@@ -151,16 +191,17 @@ fi
 
 # The installed filter in the root's own RetroArch: the RetroArch suite's
 # cases of the package's presets, run there with the pattern cores built by
-# the build tree of this architecture that ./build.sh dist made, once the
-# test's own tools are installed (after the comparison above).
+# the build tree of this architecture that ./build.sh dist made, its tests
+# turned on, once the test's own tools are installed (after the comparison
+# above).
 echo "==> the installed presets in RetroArch"
 since=$(date +%s)
 build=$(grep -l "^SCANLINE50_DEBIAN_ARCH:[A-Z]*=$arch\$" "$root"/checkout/build/*/CMakeCache.txt | head -n 1)
 [ -n "$build" ] || fail "./build.sh dist made no build tree for $arch"
 build=/checkout/build/$(basename "$(dirname "$build")")
 retroarch_tests=$build/tests/retroarch
-in_root checks.log "apt-get install --no-install-recommends python3 ffmpeg retroarch-dev &&
-    cmake $build >/dev/null &&
+in_root checks.log "apt-get install --no-install-recommends python3 ffmpeg retroarch-dev googletest &&
+    cmake -DSCANLINE50_TESTS=ON $build >/dev/null &&
     cmake --build $build --target pattern_core_rgb565 pattern_core_xrgb8888 offered_cpus" ||
     fail "the pattern cores could not be built in the root (log: $work/checks.log)"
 filters=$(sed -n 's/^video_filter_dir = "\(.*\)"$/\1/p' "$root/etc/retroarch.cfg")
@@ -185,6 +226,6 @@ for preset in $(chroot "$root" dpkg -L scanline50-retroarch | sed -n 's|.*/\([^/
 done
 report="${report}RetroArch checks: $(seconds "$since") s"
 
-unmount_root
+clean_up
 rm -rf "$root"
 echo "quickstart_in_fresh_root.sh: on a fresh Debian 12 ($arch), README's quick start as written built and installed the package ($report; $(seconds "$started") s in all), the installed filter drew every preset right in RetroArch, and a second build left the packages as they were"

@@ -9,6 +9,7 @@ notes show whether build.sh got that far.
     build_usage_test.py BUILD_SH
 """
 
+import shutil
 import sys
 import tempfile
 import unittest
@@ -34,9 +35,15 @@ REFUSED = {
     ("native", "dist"): "dist",
     ("dist", "native", "native"): "native",
     ("bench-arm", "now"): "now",
+    ("all", "native"): "native",
+    ("native", "win32"): "win32",
+    ("dist", "win32", "all"): "all",
+    ("win32", "win32"): "win32",
+    ("linux32-scalar",): "linux32-scalar",
 }
 HELP = (("--help",), ("-h",))
-TAKEN = ((), ("dist",), ("native",), ("dist", "native"), ("bench",),
+TAKEN = ((), ("dist",), ("native",), ("dist", "native"), ("all",), ("dist", "all"), ("win32",),
+         ("dist", "linux-armhf", "win64"), ("bench",),
          ("bench", "--benchmark_filter=Ratios", "--benchmark_list_tests"), ("bench-arm",), ("bench-preview",),
          ("bench-preview", "--rounds", "1"))
 
@@ -69,6 +76,7 @@ class Words(unittest.TestCase):
                 self.assertTrue(out.startswith(USAGE), out)
                 for command in ("./build.sh dist", "./build.sh bench"):
                     self.assertIn(command, out)
+                self.assertIn("unless named, all six on amd64, the machine's own on arm64, armhf and i386\n", out)
 
     def test_known_words_reach_the_build(self):
         for words in TAKEN:
@@ -96,15 +104,21 @@ class Machines(unittest.TestCase):
         return line.split()[1:]
 
     def test_each_machine_asks_for_its_own_builds_alone(self):
+        # Nothing a test needs, whatever is built; the benchmark brings its own.
+        tests = {"googletest", "libbenchmark-dev", "libbenchmark-dev:i386", "python3", "wine", "qemu-user"}
         # architecture, words: packages it must ask for, packages it must not
         cases = {
-            ("amd64", ()): ({"g++-multilib", "libpng-dev:i386", "g++-mingw-w64-i686", "libc6-dev-arm64-cross"}, set()),
-            ("amd64", ("dist", "native")): ({"g++", "libpng-dev", "libbenchmark-dev"},
-                                            {"g++-multilib", "g++-mingw-w64-i686", "clang"}),
-            ("arm64", ()): ({"clang", "libc6-dev-armhf-cross", "g++-mingw-w64-x86-64"},
-                            {"g++-multilib", "libc6-dev-arm64-cross", "libbenchmark-dev"}),
-            ("arm64", ("native",)): ({"clang", "libpng-dev"}, {"libc6-dev-armhf-cross", "g++-mingw-w64-i686"}),
-            ("armhf", ()): ({"clang", "g++-mingw-w64-i686"}, {"binutils-aarch64-linux-gnu"}),
+            ("amd64", ()): ({"g++-multilib", "libpng-dev:i386", "g++-mingw-w64-i686", "libc6-dev-arm64-cross"}, tests),
+            ("amd64", ("dist", "native")): ({"cmake", "ninja-build", "g++", "libpng-dev", "dpkg-dev", "fakeroot"},
+                                            tests | {"g++-multilib", "g++-mingw-w64-i686", "clang"}),
+            ("arm64", ()): ({"clang", "libpng-dev"},
+                            tests | {"g++", "libc6-dev-armhf-cross", "g++-mingw-w64-i686", "g++-mingw-w64-x86-64"}),
+            ("arm64", ("dist", "all")): ({"clang", "libc6-dev-armhf-cross", "g++-mingw-w64-x86-64"},
+                                         tests | {"g++-multilib", "libc6-dev-arm64-cross"}),
+            ("arm64", ("dist", "win32")): ({"g++-mingw-w64-i686"}, tests | {"clang", "g++-mingw-w64-x86-64"}),
+            ("armhf", ("dist",)): ({"clang"}, tests | {"g++-mingw-w64-i686", "binutils-aarch64-linux-gnu"}),
+            ("i386", ()): ({"g++", "libpng-dev"}, tests | {"g++-mingw-w64-i686", "g++-multilib"}),
+            ("amd64", ("bench",)): ({"g++", "googletest", "libbenchmark-dev"}, {"g++-mingw-w64-i686"}),
         }
         for (arch, words), (wanted, unwanted) in cases.items():
             with self.subTest(arch=arch, words=words):
@@ -113,6 +127,45 @@ class Machines(unittest.TestCase):
                 self.assertEqual(asked & unwanted, set())
                 if arch != "amd64":
                     self.assertEqual([package for package in asked if package.endswith(":i386")], [])
+
+    def test_a_build_the_machine_does_not_make_is_refused_with_what_it_makes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            status, out, err, called = run_with_fakes([BUILD_SH, "dist", "linux64"], folder, FAKE_TOOLS,
+                                                      {"dpkg": "#!/bin/sh\necho arm64\n"})
+        self.assertEqual(status, 2, err)
+        self.assertEqual(called, [])
+        self.assertEqual(err, "build.sh: this arm64 machine does not make linux64; "
+                              "it makes win32 win64 linux-arm64 linux-armhf\n")
+
+
+class Folders(unittest.TestCase):
+    """build.sh from a copy in a folder of the test's own, on an arm64
+    machine with every package installed: how it configures its build
+    folder, before the fake cmake stops it."""
+
+    def configured(self, cache=False):
+        with tempfile.TemporaryDirectory() as folder:
+            root = Path(folder)
+            (root / "scripts").mkdir()
+            (root / "bin").mkdir()
+            shutil.copy(BUILD_SH, root / "build.sh")
+            for script in ("machine.sh", "ensure-packages.sh"):
+                shutil.copy(Path(BUILD_SH).parent / "scripts" / script, root / "scripts")
+            if cache:
+                (root / "build" / "linux-arm64").mkdir(parents=True)
+                (root / "build" / "linux-arm64" / "CMakeCache.txt").write_text("SCANLINE50_TESTS:BOOL=ON\n")
+            others = {"dpkg": "#!/bin/sh\necho arm64\n",
+                      "dpkg-query": "#!/bin/sh\nprintf 'install ok installed'\n"}
+            status, out, err, called = run_with_fakes([root / "build.sh"], root / "bin", FAKE_TOOLS, others)
+        self.assertEqual(status, 1, err)
+        return called
+
+    def test_a_new_folder_has_warnings_as_errors_and_no_tests(self):
+        self.assertEqual(self.configured(),
+                         ["cmake --preset linux-arm64 -DSCANLINE50_WERROR=ON -DSCANLINE50_TESTS=OFF"])
+
+    def test_a_folder_test_sh_made_keeps_its_tests(self):
+        self.assertEqual(self.configured(cache=True), ["cmake --preset linux-arm64"])
 
 
 if __name__ == "__main__":

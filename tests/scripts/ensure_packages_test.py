@@ -88,6 +88,16 @@ class Plans(unittest.TestCase):
         self.assertIn("--no-remove", install.split())
         self.assertTrue(install.endswith(" cmake clang"), install)
 
+    def test_without_recommends_both_the_plan_and_the_install(self):
+        status, out, err, called = ensure(["--no-install-recommends", "cmake", "clang"])
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, "Installing: cmake clang\n")
+        [plan] = [call for call in called if " -s " in call]
+        [install] = installs(called)
+        for call in (plan, install):
+            self.assertIn("--no-install-recommends", call.split())
+            self.assertTrue(call.endswith(" cmake clang"), call)
+
     def test_apt_errors_are_shown_and_nothing_installed(self):
         status, out, err, called = ensure(["cmake"], fails="Unable to correct problems, you have held broken packages.")
         self.assertEqual(status, 1)

@@ -27,6 +27,7 @@ USAGE = "usage: ./test.sh"
 PRESETS = ("linux64", "linux32", "linux32-scalar", "win32", "win64", "win32-scalar",
            "linux-arm64", "linux-armhf", "shaders", "sanitize")
 ARM64_SUITES = ("linux-arm64", "linux-armhf", "shaders", "sanitize")
+SHIPPED = ("win32", "win64", "linux64", "linux32", "linux-arm64", "linux-armhf")
 FAKE_TOOLS = ("cmake", "ctest", "wine", "wineserver", "apt-get", "sudo")
 INSTALLED = "#!/bin/sh\nprintf 'install ok installed'\n"
 
@@ -76,14 +77,19 @@ class Words(unittest.TestCase):
                 for suite in PRESETS + ("packages",):
                     self.assertIn(f" {suite}", out)
 
-    def test_suites_named_are_built_in_order(self):
-        for words, presets in (((), PRESETS), (("sanitize", "linux64"), ("sanitize", "linux64"))):
+    def test_suites_named_are_built_in_order_with_their_tests(self):
+        # The packages suite builds the six shipped builds, tests and all,
+        # before it packs them.
+        cases = (((), PRESETS + SHIPPED), (("sanitize", "linux64"), ("sanitize", "linux64")),
+                 (("packages",), SHIPPED))
+        for words, presets in cases:
             with self.subTest(words=words):
                 status, out, err, called = run_test_sh(words)
                 self.assertNotIn("no suite named", err)
                 self.assertEqual(status, 1, "a fake cmake's failure breaks each suite")
-                configured = [call.split()[2] for call in called if call.startswith("cmake --preset")]
-                self.assertEqual(configured, list(presets), called)
+                configured = [call for call in called if call.startswith("cmake --preset")]
+                self.assertEqual(configured, [f"cmake --preset {preset} -DSCANLINE50_WERROR=ON -DSCANLINE50_TESTS=ON"
+                                              for preset in presets], called)
 
 
 
