@@ -188,6 +188,12 @@ def available_models():
     return models
 
 
+def runs_as_a64(architecture, model):
+    """Whether the model runs this architecture's code as A64."""
+    cpu = next(cpu for name, cpu, _ in MODELS if name == model)
+    return architecture == "arm64" or cpu not in AARCH32_NATIVE
+
+
 def missing_models():
     """The models no installed llvm-mca has, each with the tools it needs."""
     have = {name for name, _, _ in available_models()}
