@@ -19,9 +19,10 @@
 namespace {
 
 [[noreturn]] void Usage() {
-    fprintf(stderr, "usage: count_frames fill16|fill16-unrolled FORMAT OUT_WIDTH OUT_HEIGHT FRAMES\n"
-                    "       count_frames filter MODULE SIMD FORMAT WIDTH HEIGHT FRAMES "
-                    "[KEY=VALUE...]\n");
+    fprintf(stderr,
+            "usage: count_frames fill16|fill16-unrolled FORMAT OUT_WIDTH OUT_HEIGHT FRAMES\n"
+            "       count_frames filter MODULE SIMD FORMAT WIDTH HEIGHT FRAMES "
+            "[KEY=VALUE...]\n");
     exit(2);
 }
 

@@ -29,9 +29,11 @@ void Fill16Unrolled(unsigned char *dst, size_t rowBytes, size_t rowStep, size_t 
         // A pointer to an end, for one pointer update a step.
         unsigned char *p = dst;
         for (unsigned char *const end = dst + rowBytes / 128 * 128; p != end; p += 128)
-            for (size_t i = 0; i < 128; i += 16) vst1q_u8(p + i, v);
+            for (size_t i = 0; i < 128; i += 16)
+                vst1q_u8(p + i, v);
         size_t x = size_t(p - dst);
-        for (; x + 16 <= rowBytes; x += 16) vst1q_u8(dst + x, v);
+        for (; x + 16 <= rowBytes; x += 16)
+            vst1q_u8(dst + x, v);
         if (x < rowBytes) vst1q_u8(dst + rowBytes - 16, v);
     }
 }

@@ -37,7 +37,8 @@ static int keepBlocks;
 static char *BlockText(const struct qemu_plugin_tb *tb) {
     const size_t n = qemu_plugin_tb_n_insns(tb);
     size_t length = 1;
-    for (size_t i = 0; i < n; ++i) length += 2 * qemu_plugin_insn_size(qemu_plugin_tb_get_insn(tb, i)) + 1;
+    for (size_t i = 0; i < n; ++i)
+        length += 2 * qemu_plugin_insn_size(qemu_plugin_tb_get_insn(tb, i)) + 1;
     char *text = malloc(length);
     if (text == NULL) abort();
     char *end = text;
@@ -45,7 +46,8 @@ static char *BlockText(const struct qemu_plugin_tb *tb) {
         const struct qemu_plugin_insn *insn = qemu_plugin_tb_get_insn(tb, i);
         const unsigned char *bytes = qemu_plugin_insn_data(insn);
         if (i > 0) *end++ = ',';
-        for (size_t b = 0; b < qemu_plugin_insn_size(insn); ++b) end += sprintf(end, "%02x", bytes[b]);
+        for (size_t b = 0; b < qemu_plugin_insn_size(insn); ++b)
+            end += sprintf(end, "%02x", bytes[b]);
     }
     *end = '\0';
     return text;
