@@ -269,7 +269,8 @@ def core_memory(name, ops):
         mem = address(", ".join(ops[1:]), ACCESS.get(base, 4))
         if mem is None:
             return None
-        return [f"{LOADS[base]} {core(ops[0])}, {mem}"]
+        # sp as the register stored or loaded: A64 has no such form, w29 stands in.
+        return [f"{LOADS[base]} {core(ops[0]).replace('wsp', 'w29')}, {mem}"]
     return None
 
 
@@ -371,7 +372,9 @@ def neon_instruction(mnemonic, ops):
         return [f"dup {v(ops[0])}, {core(src)}"]
     if name == "vmov":
         if len(ops) == 2 and ops[1].startswith("#"):
-            return [f"movi {v(ops[0], 8 if esize == 8 else esize)}, #1"]
+            if esize == 64:  # A64 takes a byte mask here; 0 is one
+                return [f"movi v{vreg(ops[0])}.2d, #0" if is_q(ops[0]) else f"movi d{vreg(ops[0])}, #0"]
+            return [f"movi {v(ops[0])}, #1"]
         if len(ops) == 2 and vreg(ops[0]) is not None and vreg(ops[1]) is not None:
             return [f"mov {v(ops[0], 8)}, {v(ops[1], 8)}"]
         if len(ops) == 3 and ops[0].startswith("d"):  # vmov dX, rA, rB
@@ -428,8 +431,8 @@ def translate(lines):
         ops = operands(rest)
         if re.fullmatch(r"it[te]*", mnemonic):
             continue
-        if mnemonic == "svc":
-            out.append("svc #0")
+        if mnemonic in ("svc", "nop"):
+            out.append("svc #0" if mnemonic == "svc" else "nop")
             continue
         name = mnemonic.split(".")[0]
         if name in ("addw", "subw"):  # Thumb's 12-bit immediate forms

@@ -148,12 +148,14 @@ def model_lines(lines, isa, native):
 
 def llvm_mca(tool, triple, cpu, regions):
     """Cycles a turn and the block throughput of each region (name: lines)
-    as a loop, by one llvm-mca run; a region llvm-mca refuses is left out."""
-    regions = {name: lines for name, lines in regions.items() if lines}
-    while regions:
+    as a loop, by one llvm-mca run, and the lines llvm-mca refused, each
+    (region, line), modeled as a nop instead."""
+    regions = {name: list(lines) for name, lines in regions.items() if lines}
+    refused = []
+    while True:
         text, starts = [], []
         for name, lines in regions.items():
-            starts.append((len(text) + 1, name))
+            starts.append((len(text) + 2, name))  # the region's first line, from 1
             text += [f"# LLVM-MCA-BEGIN {name}", *lines, "# LLVM-MCA-END"]
         result = subprocess.run([tool, f"-mtriple={triple}", f"-mcpu={cpu}",
                                  f"-iterations={ITERATIONS}", "-all-views=false",
@@ -165,9 +167,9 @@ def llvm_mca(tool, triple, cpu, regions):
         if not bad:
             sys.exit(f"{tool} -mcpu={cpu} failed: {result.stderr}")
         for line in bad:
-            name = max((s for s in starts if s[0] <= line), key=lambda s: s[0])[1]
-            print(f"({cpu}: llvm-mca refuses block {name}: {regions[name]})", file=sys.stderr)
-            del regions[name]
+            first, name = max((s for s in starts if s[0] <= line), key=lambda s: s[0])
+            refused.append((name, regions[name][line - first]))
+            regions[name][line - first] = "nop"
     found = {}
     for part in re.split(r"\n\[\d+\] Code Region - ", "\n" + result.stdout)[1:]:
         name = part.split("\n", 1)[0].strip()
@@ -175,7 +177,7 @@ def llvm_mca(tool, triple, cpu, regions):
         cycles = int(re.search(r"Total Cycles:\s+(\d+)", part).group(1))
         bound = float(re.search(r"Block RThroughput:\s+([\d.]+)", part).group(1))
         found[name] = (cycles / iterations, bound)
-    return found
+    return found, refused
 
 
 def available_models():
@@ -202,8 +204,9 @@ def missing_models():
 
 def block_models(architecture, blocks, jobs=4):
     """Each model's (cycles a turn, resource bound) of each block, by model
-    name and block, and the unknown AArch32 instructions by mnemonic, with
-    the blocks they are in."""
+    name and block, and the instructions modeled as something else (AArch32
+    ones the translation does not know, lines llvm-mca refuses), with the
+    blocks they are in."""
     decoded = {block: (mode(architecture, block), None) for block in blocks}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         texts = pool.map(lambda b: disassemble(b, decoded[b][0]), blocks)
@@ -225,10 +228,12 @@ def block_models(architecture, blocks, jobs=4):
             for start in range(0, len(items), 64):
                 runs.append((model, tool, TRIPLES[isa], cpu, dict(items[start:start + 64])))
     results = collections.defaultdict(dict)
-    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        for (model, *_), found in zip(runs, pool.map(lambda r: llvm_mca(*r[1:]), runs)):
-            results[model].update(found)
     by_name = {name: block for block, name in names.items()}
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for (model, *_), (found, refused) in zip(runs, pool.map(lambda r: llvm_mca(*r[1:]), runs)):
+            results[model].update(found)
+            for name, line in refused:
+                unknown[f"{line.split()[0]} (as llvm-mca refuses it on {model})"].add(by_name[name])
     return ({model: {by_name[n]: value for n, value in found.items()}
              for model, found in results.items()}, unknown)
 
@@ -258,7 +263,7 @@ def main():
     for model in missing_models():
         print(f"(no model {model})")
     for mnemonic in sorted(unknown):
-        print(f"(not translated: {mnemonic})")
+        print(f"(not modeled as itself: {mnemonic})")
 
 
 if __name__ == "__main__":

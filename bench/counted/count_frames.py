@@ -227,8 +227,8 @@ def main():
             for model in block_cycles.missing_models():
                 print(f"(no model {model})")
             for mnemonic, share in sorted(shares.items(), key=lambda item: -item[1]):
-                print(f"(not translated to A64, modeled as an orr: {mnemonic}, "
-                      f"{100 * share:.3f} % of the instructions)")
+                print(f"(not modeled as itself: {mnemonic}, {100 * share:.3f} % of the "
+                      "instructions)")
             print()
             sys.stdout.flush()
 
