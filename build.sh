@@ -4,7 +4,8 @@
 # through this machine's own module: ./build.sh
 # Only this machine's own build:        ./build.sh native
 # Runs the benchmark (x86 machines):    ./build.sh bench [Google Benchmark flags]
-# Counts the ARM modules' instructions per frame under qemu-user: ./build.sh bench-arm
+# Counts the ARM modules' instructions per frame under qemu-user and models
+# their cycles with llvm-mca: ./build.sh bench-arm
 # Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
 # Builds them and makes the release packages, the Debian packages of the
 # RetroArch filter and of the preview tool, and SHA256SUMS in build/dist/:
@@ -15,7 +16,7 @@ usage() {
     echo "usage: ./build.sh [native]                    build the modules and the RetroArch filters, draw the test frame"
     echo "       ./build.sh dist [native]               build them and make the release packages in build/dist/"
     echo "       ./build.sh bench [FLAG]                run the benchmark, with Google Benchmark's flags"
-    echo "       ./build.sh bench-arm                   count the ARM modules' instructions per frame under qemu-user"
+    echo "       ./build.sh bench-arm                   count the ARM modules' instructions per frame under qemu-user, model their cycles"
     echo "       ./build.sh bench-preview [--rounds N]  time the preview tool beside ffmpeg and ImageMagick"
     echo "native: only this machine's own modules and packages, not the other platforms'"
 }
@@ -72,7 +73,8 @@ if [ "${1:-}" = bench-arm ]; then
         exit 1
         ;;
     esac
-    ensure_packages $(build_packages linux-arm64 linux-armhf) qemu-user python3
+    # llvm-19 for its Neoverse N1 model, which llvm 14 lacks.
+    ensure_packages $(build_packages linux-arm64 linux-armhf) qemu-user python3 llvm llvm-19
     for preset in linux-arm64 linux-armhf; do
         cmake --preset "$preset" >/dev/null
         cmake --build --preset "$preset" --target count_frames
