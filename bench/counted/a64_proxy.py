@@ -22,7 +22,6 @@ import re
 CONDITIONS = ("eq", "ne", "hs", "cs", "lo", "cc", "mi", "pl", "vs", "vc", "hi", "ls", "ge", "lt",
               "gt", "le", "al")
 SPECIAL = {"sp": "sp", "lr": "30", "pc": "28", "sb": "9", "sl": "10", "fp": "11", "ip": "12"}
-SIZES = {"8": 1, "16": 2, "32": 4, "64": 8}
 
 
 def operands(text):
@@ -74,8 +73,8 @@ def arrangement(bits, q):
 
 
 def split_mnemonic(mnemonic):
-    """(operation, condition or "", datatype bits or None) of a mnemonic
-    such as addeq.w, vshr.u16 or subshs."""
+    """(operation, datatype bits or None) of a NEON mnemonic such as
+    vshr.u16."""
     parts = mnemonic.split(".")
     name = parts[0]
     bits = None
@@ -338,8 +337,6 @@ def neon_instruction(mnemonic, ops):
             post = f", {core(mem[1], wide=True)}"
         else:
             post = f", #{size}" if m.group(2) else ""
-        if "[" in lst:
-            return None
         return [f"{NEON_STRUCT[name]} {lst}, [{base}]{post}"]
     if name in ("vldr", "vstr"):
         mem = address(", ".join(ops[1:]), 8)
