@@ -6,7 +6,8 @@
 # Every build this machine makes:       ./build.sh all
 # Those builds alone:                   ./build.sh win32 linux-armhf ...
 # Runs the benchmark (x86 machines):    ./build.sh bench [Google Benchmark flags]
-# Counts the ARM modules' instructions per frame under qemu-user: ./build.sh bench-arm
+# Counts the ARM modules' instructions per frame under qemu-user and models
+# their cycles with llvm-mca: ./build.sh bench-arm
 # Times the preview tool beside ffmpeg and ImageMagick: ./build.sh bench-preview [--rounds N]
 # Builds them and makes the release packages, the Debian packages of the
 # RetroArch filter and of the preview tool, and SHA256SUMS in build/dist/:
@@ -22,7 +23,7 @@ usage() {
     echo "usage: ./build.sh [BUILDS]                    build the modules and the RetroArch filters, draw the test frame"
     echo "       ./build.sh dist [BUILDS]               build them and make the release packages in build/dist/"
     echo "       ./build.sh bench [FLAG]                run the benchmark, with Google Benchmark's flags"
-    echo "       ./build.sh bench-arm                   count the ARM modules' instructions per frame under qemu-user"
+    echo "       ./build.sh bench-arm                   count the ARM modules' instructions per frame under qemu-user, model their cycles"
     echo "       ./build.sh bench-preview [--rounds N]  time the preview tool beside ffmpeg and ImageMagick"
     echo "BUILDS: native, all, or build names; unless named, all six on amd64, the machine's own on arm64, armhf and i386"
     echo "This $MACHINE_ARCH machine makes: $MACHINE_PRESETS (native: $NATIVE_PRESET)"
@@ -108,7 +109,8 @@ if [ "${1:-}" = bench-arm ]; then
         exit 1
         ;;
     esac
-    ensure_packages $(build_packages linux-arm64 linux-armhf) $(test_build_packages linux-arm64 linux-armhf) qemu-user
+    # llvm-19 for its Neoverse N1 model, which llvm 14 lacks.
+    ensure_packages $(build_packages linux-arm64 linux-armhf) $(test_build_packages linux-arm64 linux-armhf) qemu-user python3 llvm llvm-19
     for preset in linux-arm64 linux-armhf; do
         configure "$preset" -DSCANLINE50_TESTS=ON
         cmake --build --preset "$preset" --target count_frames

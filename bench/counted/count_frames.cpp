@@ -1,7 +1,7 @@
 // One contestant of the counted benchmark, drawing the same frame FRAMES
 // times in a process of its own, for qemu-user to run with the
 // instruction-counting plugin (insn_count.c):
-//   count_frames fill16 FORMAT OUT_WIDTH OUT_HEIGHT FRAMES
+//   count_frames fill16|fill16-unrolled FORMAT OUT_WIDTH OUT_HEIGHT FRAMES
 //   count_frames filter MODULE SIMD FORMAT WIDTH HEIGHT FRAMES [KEY=VALUE...]
 // FORMAT is rgb565 or xrgb8888; SIMD neon or none, the mask offered to
 // create; each KEY=VALUE a setting of the .filt file.  Everything but the
@@ -19,9 +19,10 @@
 namespace {
 
 [[noreturn]] void Usage() {
-    fprintf(stderr, "usage: count_frames fill16 FORMAT OUT_WIDTH OUT_HEIGHT FRAMES\n"
-                    "       count_frames filter MODULE SIMD FORMAT WIDTH HEIGHT FRAMES "
-                    "[KEY=VALUE...]\n");
+    fprintf(stderr,
+            "usage: count_frames fill16|fill16-unrolled FORMAT OUT_WIDTH OUT_HEIGHT FRAMES\n"
+            "       count_frames filter MODULE SIMD FORMAT WIDTH HEIGHT FRAMES "
+            "[KEY=VALUE...]\n");
     exit(2);
 }
 
@@ -53,14 +54,14 @@ unsigned char *Buffer(size_t bytes) {
 // The stores of a frame stay, as a host reads them.
 void Keep(unsigned char *frame) { asm volatile("" : : "r"(frame) : "memory"); }
 
-int Fill(char **argv) {
+int Fill(char **argv, void (*fill)(unsigned char *, size_t, size_t, size_t)) {
     const unsigned format = Format(argv[0]);
     const unsigned width = Number(argv[1]), height = Number(argv[2]), frames = Number(argv[3]);
     const size_t rowBytes = width * PixelBytes(format);
     if (rowBytes < 16) Usage();
     unsigned char *output = Buffer(rowBytes * height);
     for (unsigned i = 0; i < frames; ++i) {
-        Fill16(output, rowBytes, rowBytes, height);
+        fill(output, rowBytes, rowBytes, height);
         Keep(output);
     }
     free(output);
@@ -100,7 +101,8 @@ int Filter(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc == 6 && strcmp(argv[1], "fill16") == 0) return Fill(argv + 2);
+    if (argc == 6 && strcmp(argv[1], "fill16") == 0) return Fill(argv + 2, Fill16);
+    if (argc == 6 && strcmp(argv[1], "fill16-unrolled") == 0) return Fill(argv + 2, Fill16Unrolled);
     if (argc >= 8 && strcmp(argv[1], "filter") == 0) return Filter(argc - 2, argv + 2);
     Usage();
 }

@@ -8,3 +8,8 @@
 
 // `rows` rows of `rowBytes` bytes (at least 16), `rowStep` bytes apart.
 void Fill16(unsigned char *dst, size_t rowBytes, size_t rowStep, size_t rows);
+
+// The same, eight vectors a step: the store limit of the modeled cycles.  The
+// loop of two a step is bound by its index arithmetic on the in-order models
+// (3 cycles a 16-byte store on the A53), not by its stores.
+void Fill16Unrolled(unsigned char *dst, size_t rowBytes, size_t rowStep, size_t rows);

@@ -30,9 +30,10 @@ typedef struct qemu_info_t {
     bool system_emulation; // false under qemu-user
 } qemu_info_t;
 
-// A translation block being translated: valid only inside the translation
-// callback.
+// A translation block being translated, and one of its instructions: valid
+// only inside the translation callback.
 struct qemu_plugin_tb;
+struct qemu_plugin_insn;
 
 // Called when qemu translates a block, once before all of its runs.
 typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb *tb);
@@ -48,6 +49,13 @@ enum qemu_plugin_op {
 void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
 // The number of guest instructions in the block.
 size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb *tb);
+// The guest address of the block's first instruction.
+uint64_t qemu_plugin_tb_vaddr(const struct qemu_plugin_tb *tb);
+// The block's instruction `idx`, from 0.
+struct qemu_plugin_insn *qemu_plugin_tb_get_insn(const struct qemu_plugin_tb *tb, size_t idx);
+// The instruction's bytes as they lie in guest memory, and how many.
+const void *qemu_plugin_insn_data(const struct qemu_plugin_insn *insn);
+size_t qemu_plugin_insn_size(const struct qemu_plugin_insn *insn);
 // Does `op` on *ptr with `imm` each time the block runs.
 void qemu_plugin_register_vcpu_tb_exec_inline(struct qemu_plugin_tb *tb, enum qemu_plugin_op op,
                                               void *ptr, uint64_t imm);
@@ -60,7 +68,7 @@ void qemu_plugin_outs(const char *string);
 // What the plugin itself exports.  The interface version it is written for:
 extern QEMU_PLUGIN_EXPORT int qemu_plugin_version;
 // Called by qemu when it loads the plugin, with the plugin's own arguments
-// (-plugin FILE,ARG=VALUE,...); nonzero refuses the load.
+// (-plugin FILE,KEY=VALUE,...), each "KEY=VALUE"; nonzero refuses the load.
 QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc,
                                            char **argv);
 
