@@ -48,7 +48,7 @@ RUN_TIMEOUT_SECONDS = 30
 MAX_FRAMES = 5
 SHOT_FRAME = 4
 PARAMETERS = ("SCANLINE50_BRIGHTNESS", "SCANLINE50_RGB565", "SCANLINE50_LINES",
-              "SCANLINE50_TALL_FRAMES")
+              "SCANLINE50_TALL_FRAMES", "SCANLINE50_DIMMED_ROWS", "SCANLINE50_HYBRID")
 
 # What RetroArch 1.14 prints (with --verbose) when it draws without the
 # preset's shader, though it exits with 0.
@@ -121,6 +121,8 @@ class Case:
     rgb565: float = None
     lines: float = None  # SCANLINE50_LINES, or the CPU filter's lines = vertical
     tall_frames: float = None  # SCANLINE50_TALL_FRAMES, or tall_frames = paired
+    dimmed_rows: float = None  # SCANLINE50_DIMMED_ROWS, or dimmed_rows (0: the default)
+    hybrid: float = None  # SCANLINE50_HYBRID, or hybrid = on
     # The core's frame sizes in turn, as a game that switches modes draws
     # them: the first its base geometry (which sizes the viewport), the
     # largest its announced maximum; `size` is the one the screenshot shows.
@@ -154,7 +156,8 @@ class Case:
         return brightness, rgb565
 
     def parameters(self):
-        return dict(zip(PARAMETERS, (self.brightness, self.rgb565, self.lines, self.tall_frames)))
+        return dict(zip(PARAMETERS, (self.brightness, self.rgb565, self.lines, self.tall_frames,
+                                     self.dimmed_rows, self.hybrid)))
 
     def viewport(self):
         """Integer scaling sizes it from the core's base geometry."""
@@ -170,6 +173,8 @@ class Case:
         brightness, rgb565 = self.effective()
         lines = self.lines or 0
         tall_frames = self.tall_frames or 0
+        dimmed_rows = self.dimmed_rows or 0
+        hybrid = self.hybrid or 0
         widenings = [model.widen_replicating if self.replicated else model.widen_rounding]
         gles_rgb565 = self.gl and CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565"
         if self.preset == "cpu":
@@ -180,7 +185,9 @@ class Case:
             width = self.size[0] * self.scale
             pictures = [model.cpu_filter_picture(self.fmt, words, brightness, self.scale, widen,
                                                  lines=lines, tall_frames=tall_frames,
-                                                 largest_height=largest)
+                                                 largest_height=largest,
+                                                 dimmed=dimmed_rows or None,
+                                                 hybrid_lines=hybrid != 0)
                         for widen in widenings]
             # RetroArch shows a paired frame's output of fewer rows in the
             # viewport of the core's base geometry.
@@ -192,7 +199,8 @@ class Case:
         return [model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen,
                                        rows_up=self.gpu_core, lines=lines,
                                        tall_frames=tall_frames, pass_size=pass_size,
-                                       viewport=self.viewport() if viewport else pass_size)
+                                       viewport=self.viewport() if viewport else pass_size,
+                                       asked_rows=dimmed_rows, hybrid_lines=hybrid)
                 for widen in widenings]
 
 
@@ -372,10 +380,16 @@ def gl_picture(case, tools, display, work):
         filters.mkdir()
         os.symlink(tools.cpu_filter, filters / tools.cpu_filter.name)
         filt = filters / "case.filt"
-        filt.write_text(f'filter = scanline50\nscanline50_brightness = "{case.brightness}"\n'
-                        f'scanline50_scale = "{case.scale}"\n'
-                        f'scanline50_lines = "{"vertical" if case.lines else "horizontal"}"\n'
-                        f'scanline50_tall_frames = "{"paired" if case.tall_frames else "full"}"\n')
+        settings = (f'filter = scanline50\nscanline50_brightness = "{case.brightness}"\n'
+                    f'scanline50_scale = "{case.scale}"\n'
+                    f'scanline50_lines = "{"vertical" if case.lines else "horizontal"}"\n'
+                    f'scanline50_tall_frames = "{"paired" if case.tall_frames else "full"}"\n')
+        # The line controls only where a case sets them.
+        if case.dimmed_rows is not None:
+            settings += f'scanline50_dimmed_rows = "{case.dimmed_rows}"\n'
+        if case.hybrid is not None:
+            settings += f'scanline50_hybrid = "{"on" if case.hybrid else "off"}"\n'
+        filt.write_text(settings)
         picture, log_text = run_retroarch(case, tools, display, work, [],
                                           f'video_filter = "{filt}"\n')
         if "[SoftFilter]: Found plug: Scanline50 (scanline50)." not in log_text:
@@ -492,10 +506,12 @@ def glslang_check(name, gles, core_level, highest, variant, tools, work):
 # What Quick Menu -> Shaders -> Shader Parameters offers: (default, minimum,
 # maximum, step) of each parameter, the same in every shader file.
 MENU = {
-    "SCANLINE50_BRIGHTNESS": (50, 0, 100, 25),
+    "SCANLINE50_BRIGHTNESS": (50, 0, 100, 12.5),
     "SCANLINE50_RGB565": (0, 0, 1, 1),
     "SCANLINE50_LINES": (0, 0, 1, 1),
     "SCANLINE50_TALL_FRAMES": (0, 0, 1, 1),
+    "SCANLINE50_DIMMED_ROWS": (0, 0, 7, 1),
+    "SCANLINE50_HYBRID": (0, 0, 1, 1),
 }
 
 
