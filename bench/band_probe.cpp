@@ -57,7 +57,7 @@ void GetWorkPackets(void *data, softfilter_work_packet *packets, void *output, s
                          2 * int(first),
                          2 * lines,
                          RowPattern{2, 2, 1},
-                         Look{Dimming::Half, 2, false},
+                         Look{4, false, 2, 1, false},
                          kStreams};
         packets[i] = {Work, &probe.band[i]};
     }

@@ -34,7 +34,7 @@ template <int N, class Pixel> void DrawBlocks(const BlockFrame &f, bool vertical
     auto *dst = reinterpret_cast<Pixel *>(f.dst);
     if (vertical) {
         const auto row = [dim](const Pixel *s, Pixel *d, int n) {
-            scalar_rows::SplitRow<N>(s, d, n, dim);
+            scalar_rows::SplitRow<N>(s, d, n, N / 2, dim);
         };
         DrawRows(src, ptrdiff_t(f.width), dst, f.rowBytes, f.width, 0, f.rows, RowPattern{N, N, 0},
                  row, row);
@@ -51,10 +51,10 @@ template <int N, class Pixel>
 void DrawBlocks(const BlockFrame &f, bool vertical, Pixel half, const BlockRowSet<Pixel> &set) {
     using Row = typename BlockRowSet<Pixel>::Row;
     const Row fast = N == 2   ? (vertical ? set.twiceSplit : nullptr)
-                     : N == 3 ? (vertical ? set.tripleSplit : set.triple)
-                              : (vertical ? set.quadSplit : set.quad);
+                     : N == 3 ? (vertical ? set.tripleSplit[0] : set.triple)
+                              : (vertical ? set.quadSplit[1] : set.quad);
     if (fast == nullptr) return DrawBlocks<N>(f, vertical, half);
-    const MaskRule<Pixel> dim{0, half, 0};
+    const DimRule<Pixel> dim{0, half, 0, 0, false};
     const RowPattern pattern{N, N, vertical ? 0 : N / 2};
     DrawLineRuns(f.src, ptrdiff_t(f.width * ptrdiff_t(sizeof(Pixel))),
                  reinterpret_cast<Pixel *>(f.dst), f.rowBytes, f.rowBytes, f.width, 0, f.rows,

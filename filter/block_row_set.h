@@ -17,56 +17,25 @@
 
 #include <type_traits>
 
+#include "dim_rule.h"
 #include "scanline_frame.h"
-
-// A dimmed pixel's rule as masks, which every brightness is:
-// (p & keep) + ((p >> 1) & half) + ((p >> 2) & quarter).  keep = ~0 and no
-// half or quarter is the pixel unchanged; the other looks keep nothing.
-template <class Pixel> struct MaskRule {
-    Pixel keep, half, quarter;
-    Pixel operator()(Pixel p) const {
-        return Pixel((p & keep) + ((p >> 1) & half) + ((p >> 2) & quarter));
-    }
-};
-
-// The least arithmetic a rule needs: the pixel unchanged, one shift and one
-// mask (every look at brightness 0 and 50), or all of it.  A hand-written
-// row draws with a loop for its rule's shape.
-enum class RuleShape { Keep, Half, Any };
-
-template <class Pixel> RuleShape ShapeOf(MaskRule<Pixel> rule) {
-    if (rule.keep == Pixel(~Pixel(0)) && rule.half == 0 && rule.quarter == 0)
-        return RuleShape::Keep;
-    if (rule.keep == 0 && rule.quarter == 0) return RuleShape::Half;
-    return RuleShape::Any;
-}
-
-// Calls draw(shape) with the shape of `rule` as a type, for a loop of its
-// own.
-template <class Pixel, class Draw> void WithShape(MaskRule<Pixel> rule, Draw draw) {
-    switch (ShapeOf(rule)) {
-    case RuleShape::Keep:
-        return draw(std::integral_constant<RuleShape, RuleShape::Keep>());
-    case RuleShape::Half:
-        return draw(std::integral_constant<RuleShape, RuleShape::Half>());
-    case RuleShape::Any:
-        return draw(std::integral_constant<RuleShape, RuleShape::Any>());
-    }
-}
 
 // The rows of one pixel size; a look a set leaves null is drawn by the
 // scalar rows built for the set's drawer, where they are as fast.  Each
 // draws `width` source pixels from the line starting at byte `src` into the
-// line's rows `rows`, the first at `dst`.  With horizontal lines a dimmed row is rule(p) in every
-// column and the others p; with vertical lines every row is alike.
+// line's rows `rows`, the first at `dst`.  With horizontal lines a dimmed
+// row is rule(p) in every column and the others p; with vertical lines every
+// row is alike, rule(p) in the first d columns of each block and p in the
+// others, a row of its own for each d.
 template <class Pixel> struct BlockRowSet {
     using Row = void (*)(const unsigned char *src, Pixel *dst, int width, LineRows rows,
-                         MaskRule<Pixel> rule);
-    Row twiceSplit;  // 2x vertical: rule(p), p
-    Row triple;      // 3x: rows of rule(p) three times, and of p three times
-    Row tripleSplit; // 3x vertical: rule(p), p, p
-    Row quad;        // 4x: rows of rule(p) four times, and of p four times
-    Row quadSplit;   // 4x vertical: rule(p) twice, p twice
+                         DimRule<Pixel> rule);
+    Row twice;          // 2x: rows of rule(p) twice, and of p twice
+    Row twiceSplit;     // 2x vertical: rule(p), p
+    Row triple;         // 3x: rows of rule(p) three times, and of p three times
+    Row tripleSplit[2]; // 3x vertical, d = 1, 2: rule(p), p, p and rule(p), rule(p), p
+    Row quad;           // 4x: rows of rule(p) four times, and of p four times
+    Row quadSplit[3];   // 4x vertical, d = 1, 2, 3
 };
 
 struct BlockRowSets {
@@ -107,33 +76,41 @@ template <int Dimmed, int Count> struct WholeBlock {
     static constexpr int dimmed = Dimmed, count = Count;
 };
 
+// Calls draw(value) with `value`, one of From to To, as a constant.
+template <int From, int To, class Draw> void WithConstant(int value, Draw draw) {
+    if constexpr (From < To)
+        if (value != From) return WithConstant<From + 1, To>(value, draw);
+    draw(std::integral_constant<int, From>());
+}
+
 // Calls draw(rows) with a line's rows of blocks of N: as a WholeBlock where
 // they are all of a line's rows in a look (N rows, with horizontal lines the
-// first N / 2 dimmed; in paired tall frames N / 2 rows, all dimmed or none),
-// else as they are.
-template <int N, bool Split, class Draw> void WithRows(LineRows rows, Draw draw) {
-    if constexpr (Split) {
+// first 1 to N - 1 of them dimmed; in paired tall frames N / 2 rows, the
+// first 0 to N / 2 dimmed), else as they are.  Vertical lines are `Columns`
+// dimmed columns; horizontal ones have none.
+template <int N, int Columns, class Draw> void WithRows(LineRows rows, Draw draw) {
+    if constexpr (Columns > 0) {
         if (rows.count == N) return draw(WholeBlock<0, N>{rows.step});
     } else {
-        if (rows.count == N && rows.dimmed == N / 2) return draw(WholeBlock<N / 2, N>{rows.step});
+        if (rows.count == N && rows.dimmed > 0 && rows.dimmed < N)
+            return WithConstant<1, N - 1>(
+                rows.dimmed, [&](auto d) { draw(WholeBlock<d(), N>{rows.step}); });
         if constexpr (N % 2 == 0) {
-            if (rows.count == N / 2 && rows.dimmed == N / 2)
-                return draw(WholeBlock<N / 2, N / 2>{rows.step});
-            if (rows.count == N / 2 && rows.dimmed == 0)
-                return draw(WholeBlock<0, N / 2>{rows.step});
+            if (rows.count == N / 2)
+                return WithConstant<0, N / 2>(
+                    rows.dimmed, [&](auto d) { draw(WholeBlock<d(), N / 2>{rows.step}); });
         }
     }
     draw(rows);
 }
 
 // The last pixels of a line's rows, one at a time, as BlockRow draws them:
-// with vertical lines (Split) rule(p) in the first N / 2 columns of each
-// block, else in every column of the dimmed rows.  In an unnamed namespace,
-// as the rows that call it: each file built with its own flags keeps its own
-// copy.
-template <int N, bool Split, class Pixel>
+// with vertical lines rule(p) in the first `Columns` columns of each block,
+// else in every column of the dimmed rows.  In an unnamed namespace, as the
+// rows that call it: each file built with its own flags keeps its own copy.
+template <int N, int Columns, class Pixel>
 void DrawLineTail(const unsigned char *src, Pixel *dst, int from, int width, LineRows rows,
-                  MaskRule<Pixel> rule) {
+                  DimRule<Pixel> rule) {
     for (int x = from; x < width; ++x) {
         Pixel p;
         memcpy(&p, src + size_t(x) * sizeof(Pixel), sizeof p);
@@ -142,7 +119,7 @@ void DrawLineTail(const unsigned char *src, Pixel *dst, int from, int width, Lin
         for (int r = 0; r < rows.count; ++r, row += rows.step) {
             Pixel block[size_t(N)];
             for (int k = 0; k < N; ++k)
-                block[k] = (Split ? k < N / 2 : r < rows.dimmed) ? d : p;
+                block[k] = (Columns > 0 ? k < Columns : r < rows.dimmed) ? d : p;
             memcpy(row, block, sizeof block);
         }
     }
@@ -153,16 +130,16 @@ void DrawLineTail(const unsigned char *src, Pixel *dst, int from, int width, Lin
 // SSSE3, AVX2): `Isa` gives the vector (Isa::Vector), its unaligned store
 // (Isa::Store) and a rule's arithmetic on it (Isa::Rule<Pixel, Shape>).
 // blocks(in, rule, out) puts the N output vectors of the source bytes at
-// `in` into out[], with the rule's pixels in their columns for vertical
-// lines (Split); for horizontal lines the dimmed rows take the rule of each
+// `in` into out[], with the rule's pixels in the first `Columns` columns of
+// each block for vertical lines; for horizontal lines the dimmed rows take the rule of each
 // output vector.  Then the last pixels one at a time.
-template <class Isa, int N, bool Split, class Pixel, class Blocks>
+template <class Isa, int N, int Columns, class Pixel, class Blocks>
 void DrawVectorLine(const unsigned char *src, Pixel *dst, int width, LineRows rows,
-                    MaskRule<Pixel> rule, Blocks blocks) {
+                    DimRule<Pixel> rule, Blocks blocks) {
     using Vector = typename Isa::Vector;
     constexpr int kBytes = sizeof(Vector), kLanes = kBytes / int(sizeof(Pixel));
     WithShape(rule, [&](auto shape) {
-        WithRows<N, Split>(rows, [&](auto run) {
+        WithRows<N, Columns>(rows, [&](auto run) {
             const typename Isa::template Rule<Pixel, decltype(shape)::value> vectorRule(rule);
             const unsigned char *in = src;
             auto *out = reinterpret_cast<unsigned char *>(dst);
@@ -171,7 +148,7 @@ void DrawVectorLine(const unsigned char *src, Pixel *dst, int width, LineRows ro
                 blocks(in, vectorRule, v);
                 unsigned char *row = out;
                 int r = 0;
-                if constexpr (!Split) {
+                if constexpr (Columns == 0) {
                     if (run.dimmed > 0) {
                         Vector d[size_t(N)];
                         for (int k = 0; k < N; ++k)
@@ -187,7 +164,7 @@ void DrawVectorLine(const unsigned char *src, Pixel *dst, int width, LineRows ro
             }
         });
     });
-    DrawLineTail<N, Split>(src, dst, width - width % kLanes, width, rows, rule);
+    DrawLineTail<N, Columns>(src, dst, width - width % kLanes, width, rows, rule);
 }
 
 } // namespace

@@ -42,51 +42,57 @@ inline void WideRow(Line src, Pixel *dst, int width, Draw draw) {
     }
 }
 
-// All ones on every third pixel from the first, none on the others.
-template <class Pixel, size_t Count> struct EveryThird {
+// All ones on the first `Columns` of every three pixels, none on the others.
+template <class Pixel, size_t Count, int Columns> struct FirstOfThree {
     Pixel mask[Count];
-    constexpr EveryThird() : mask() {
+    constexpr FirstOfThree() : mask() {
         for (size_t i = 0; i < Count; ++i)
-            mask[i] = i % 3 == 0 ? Pixel(~Pixel(0)) : Pixel(0);
+            mask[i] = int(i % 3) < Columns ? Pixel(~Pixel(0)) : Pixel(0);
     }
 };
 
-// Each source pixel p as N / 2 copies of dim(p), then p for the rest of the
-// block: a row of vertical lines.  The compiler vectorises the loop for
-// N = 2 only, so the others are drawn a piece at a time in loops it does
-// vectorise: N = 3 as the 3x row of full pixels, then every third pixel
-// dimmed through a mask, while the piece is in the L1 cache; N = 4 as the
-// 2x row into a buffer, then each of its pixels twice.
+// Each source pixel p as `columns` copies of dim(p), then p for the rest of
+// the block: a row of vertical lines.  The compiler vectorises the plain
+// loop for N = 2 only, so the others are drawn a piece at a time in loops it
+// does vectorise: N = 3 as the 3x row of full pixels, then the first pixels
+// of each block dimmed through a mask, while the piece is in the L1 cache;
+// N = 4 with two dimmed columns as the 2x row into a buffer, then each of
+// its pixels twice.
 template <int N, class Line, class Pixel, class Dim>
-inline void SplitRow(Line src, Pixel *dst, int width, Dim dim) {
+inline void SplitRow(Line src, Pixel *dst, int width, int columns, Dim dim) {
     if constexpr (N == 3) {
         constexpr int kPiece = 256;
-        static constexpr EveryThird<Pixel, 3 * kPiece> kFirst{};
+        static constexpr FirstOfThree<Pixel, 3 * kPiece, 1> kOne{};
+        static constexpr FirstOfThree<Pixel, 3 * kPiece, 2> kTwo{};
+        const Pixel *first = columns == 1 ? kOne.mask : kTwo.mask;
         for (int x = 0; x < width; x += kPiece) {
             const int n = width - x < kPiece ? width - x : kPiece;
             Pixel *out = dst + 3 * x;
             WideRow<3>(src + x, out, n, [](Pixel p) { return p; });
             for (int i = 0; i < 3 * n; ++i) {
                 const Pixel p = out[i];
-                out[i] = Pixel((dim(p) & kFirst.mask[i]) | (p & ~kFirst.mask[i]));
+                out[i] = Pixel((dim(p) & first[i]) | (p & ~first[i]));
             }
         }
+        return;
     } else if constexpr (N == 4) {
-        constexpr int kPiece = 256;
-        Pixel piece[2 * kPiece];
-        for (int x = 0; x < width; x += kPiece) {
-            const int n = width - x < kPiece ? width - x : kPiece;
-            SplitRow<2>(src + x, piece, n, dim);
-            WideRow<2>(piece, dst + 4 * x, 2 * n, [](Pixel p) { return p; });
+        if (columns == 2) {
+            constexpr int kPiece = 256;
+            Pixel piece[2 * kPiece];
+            for (int x = 0; x < width; x += kPiece) {
+                const int n = width - x < kPiece ? width - x : kPiece;
+                SplitRow<2>(src + x, piece, n, 1, dim);
+                WideRow<2>(piece, dst + 4 * x, 2 * n, [](Pixel p) { return p; });
+            }
+            return;
         }
-    } else {
-        for (int x = 0; x < width; ++x) {
-            const Pixel p = src[x], d = dim(p);
-            for (int k = 0; k < N / 2; ++k)
-                dst[N * x + k] = d;
-            for (int k = N / 2; k < N; ++k)
-                dst[N * x + k] = p;
-        }
+    }
+    // At 2x the one dimmed column as a constant, so that the loop vectorises.
+    const int dimmed = N == 2 ? 1 : columns;
+    for (int x = 0; x < width; ++x) {
+        const Pixel p = src[x], d = dim(p);
+        for (int k = 0; k < N; ++k)
+            dst[N * x + k] = k < dimmed ? d : p;
     }
 }
 

@@ -14,17 +14,17 @@ namespace {
 
 // Byte shuffles for 3x: output vector k of a step, byte i, takes the byte of
 // the source vector of the pixel it shows, or zero (0x80) where the other
-// kind of pixel goes.  `dimmedEvery` 1: every pixel by the rule; 3: the
-// first of each block.
+// kind of pixel goes: the first `columns` pixels of each block by the rule,
+// all of them with 3.
 template <class Pixel> struct TripleShuffles {
     alignas(16) unsigned char dimmed[3][16], plain[3][16];
-    constexpr explicit TripleShuffles(int dimmedEvery) : dimmed(), plain() {
+    constexpr explicit TripleShuffles(int columns) : dimmed(), plain() {
         constexpr int kBytes = sizeof(Pixel), kLanes = 16 / kBytes;
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < 16; ++i) {
                 const int out = k * kLanes + i / kBytes; // the output pixel
                 const auto byte = static_cast<unsigned char>(out / 3 * kBytes + i % kBytes);
-                const bool isDimmed = out % 3 % dimmedEvery == 0;
+                const bool isDimmed = out % 3 < columns;
                 dimmed[k][i] = isDimmed ? byte : 0x80;
                 plain[k][i] = isDimmed ? 0x80 : byte;
             }
@@ -39,27 +39,29 @@ __m128i Shuffle(__m128i v, const unsigned char *bytes) {
 template <class Pixel> struct Triple {
     template <class Rule>
     void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
-        static constexpr TripleShuffles<Pixel> kShuffles(1);
+        static constexpr TripleShuffles<Pixel> kShuffles(3);
         const __m128i p = Load(in);
         for (int k = 0; k < 3; ++k)
             out[k] = Shuffle(p, kShuffles.dimmed[k]);
     }
 };
 
-// The rule's pixel, then the pixel twice.
-template <class Pixel> struct TripleSplit {
+// The rule's pixel `Columns` times, then the pixel.
+template <class Pixel, int Columns> struct TripleSplit {
     template <class Rule>
     void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
-        static constexpr TripleShuffles<Pixel> kShuffles(3);
+        static constexpr TripleShuffles<Pixel> kShuffles(Columns);
         const __m128i p = Load(in), d = rule(p);
         for (int k = 0; k < 3; ++k)
             out[k] = _mm_or_si128(Shuffle(d, kShuffles.dimmed[k]), Shuffle(p, kShuffles.plain[k]));
     }
 };
 
+template <int Columns> using TripleSplitRgb565 = TripleSplit<uint16_t, Columns>;
+
 } // namespace
 
 // The SSE2 rows for the others, built here with -mssse3: for XRGB8888 their
 // 32-bit shuffles are already one for each 16 output bytes, as a byte
 // shuffle would be.
-const BlockRowSets kBlockRowsSsse3 = kSse2Set<Triple<uint16_t>, TripleSplit<uint16_t>>;
+const BlockRowSets kBlockRowsSsse3 = kSse2Set<Triple<uint16_t>, TripleSplitRgb565>;

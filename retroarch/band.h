@@ -6,15 +6,16 @@
 
 #include <stddef.h>
 
-#include "brightness.h"
 #include "scanline_frame.h"
 
 // How the filter draws: each source pixel an N x N block (N = scale), the
-// top N / 2 rows of the block dimmed, or with vertical lines its left N / 2
-// columns.
+// top `dimmed` rows of the block dimmed, or with vertical lines its left
+// `dimmed` columns, by the rule of filter/dim_rule.h.
 struct Look {
-    Dimming dimming;
+    int eighths; // the dimmed pixels' brightness: 0 (black) to 8 (unchanged)
+    bool hybrid; // bright channels dimmed less
     int scale;
+    int dimmed; // 1 to scale - 1
     bool vertical;
 };
 

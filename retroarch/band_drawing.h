@@ -40,23 +40,25 @@ void DrawLines(const Band &b, DimmedRow dimmedRow, FullRow fullRow) {
              fullRow);
 }
 
-// The hand-written row for blocks of N, vertical or not, of the tag's set,
-// or nullptr where the scalar rows draw the look.
+// The hand-written row for blocks of N of the tag's set for the band's look
+// and rule, or nullptr where the scalar rows draw it: the 2x rows with
+// horizontal lines are the compiler's but for hybrid lines.
 // On the tag, as everything here (see above).
 template <class Tag, class Format, int N>
-typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *sets, bool vertical) {
+typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *sets,
+                                                         const Look &look) {
     if (sets == nullptr) return nullptr;
     const auto &rows = Format::RowsOf(*sets);
-    if constexpr (N == 2) return vertical ? rows.twiceSplit : nullptr;
-    if constexpr (N == 3) return vertical ? rows.tripleSplit : rows.triple;
-    return vertical ? rows.quadSplit : rows.quad;
+    if constexpr (N == 2) return look.vertical ? rows.twiceSplit : look.hybrid ? rows.twice : nullptr;
+    if constexpr (N == 3) return look.vertical ? rows.tripleSplit[look.dimmed - 1] : rows.triple;
+    return look.vertical ? rows.quadSplit[look.dimmed - 1] : rows.quad;
 }
 
 // Draws the band with `dim`, the dimmed pixel's rule, which is `rule` as
-// masks, in blocks of N, cached or streamed: by the tag's hand-written row
+// data, in blocks of N, cached or streamed: by the tag's hand-written row
 // where it has one for the look, else by the scalar rows.
 template <class Tag, class Format, int N, bool Streams, class Dim>
-void DrawBlocks(const Band &b, Dim dim, MaskRule<typename Format::Pixel> rule) {
+void DrawBlocks(const Band &b, Dim dim, DimRule<typename Format::Pixel> rule) {
     using Pixel = typename Format::Pixel;
     using Line = PixelLine<Pixel, Tag>;
     // A row of either kind, cached or through the streaming buffer.
@@ -69,7 +71,7 @@ void DrawBlocks(const Band &b, Dim dim, MaskRule<typename Format::Pixel> rule) {
         };
     };
     const auto copy = [](Pixel p) { return p; };
-    if (const auto fast = SetRow<Tag, Format, N>(Tag::Rows(), b.look.vertical)) {
+    if (const auto fast = SetRow<Tag, Format, N>(Tag::Rows(), b.look)) {
         // Each line's rows together, cached or through the streaming buffer.
         const auto line = [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
 #ifdef HAS_SSE2_ROWS
@@ -87,8 +89,10 @@ void DrawBlocks(const Band &b, Dim dim, MaskRule<typename Format::Pixel> rule) {
                             b.firstRow, b.rows, b.pattern, line);
     }
     if (b.look.vertical) {
-        const auto row =
-            rowOf([dim](Line s, Pixel *d, int w) { scalar_rows::SplitRow<N>(s, d, w, dim); });
+        const int columns = b.look.dimmed;
+        const auto row = rowOf([dim, columns](Line s, Pixel *d, int w) {
+            scalar_rows::SplitRow<N>(s, d, w, columns, dim);
+        });
         return DrawLines<Tag, Format>(b, row, row);
     }
     DrawLines<Tag, Format>(
@@ -96,57 +100,32 @@ void DrawBlocks(const Band &b, Dim dim, MaskRule<typename Format::Pixel> rule) {
         rowOf([copy](Line s, Pixel *d, int w) { scalar_rows::WideRow<N>(s, d, w, copy); }));
 }
 
-#ifdef HAS_SSE2_ROWS
-// 2x horizontal lines past the caches: the SSE2 rows that stream directly.
-template <class Tag, class Format> void DrawStreamed2x(const Band &b) {
-    using Pixel = typename Format::Pixel;
-    using Rows = typename Format::Streamed;
-    const auto draw = [&](auto dimmedRow) {
-        DrawLines<Tag, Format>(
-            b, dimmedRow, [](const unsigned char *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
-    };
-    switch (b.look.dimming) {
-    case Dimming::None:
-        return draw([](const unsigned char *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
-    case Dimming::Half:
-        return draw(
-            [](const unsigned char *s, Pixel *d, int w) { Rows::Half(s, d, w, Format::kHalf); });
-    case Dimming::Black:
-        return draw([](const unsigned char *s, Pixel *d, int w) { Rows::Half(s, d, w, 0); });
-    case Dimming::Quarter:
-        return draw([](const unsigned char *s, Pixel *d, int w) {
-            Rows::Dim(s, d, w, 0, Format::kQuarter);
-        });
-    case Dimming::ThreeQuarters:
-        return draw([](const unsigned char *s, Pixel *d, int w) {
-            Rows::Dim(s, d, w, Format::kHalf, Format::kQuarter);
-        });
-    }
-}
-#endif
-
-// The dimmed pixel's rule for the band's brightness, as a lambda for the
-// scalar rows and as masks for the hand-written ones.
+// The dimmed pixel's rule for the band's look, as a lambda for the scalar
+// rows and as data for the hand-written ones.  The five brightnesses of
+// whole quarters are lambdas of their own, of the least arithmetic.
 template <class Tag, class Format, int N, bool Streams> void DrawDimmed(const Band &b) {
     using Pixel = typename Format::Pixel;
     constexpr Pixel kHalf = Format::kHalf, kQuarter = Format::kQuarter;
-    switch (b.look.dimming) {
-    case Dimming::None:
+    const DimRule<Pixel> rule = RuleOf<Format>(b.look);
+    if (b.look.hybrid)
+        return DrawBlocks<Tag, Format, N, Streams>(b, [rule](Pixel p) { return rule(p); }, rule);
+    switch (b.look.eighths) {
+    case 8:
+        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel p) { return p; }, rule);
+    case 4:
         return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return p; }, MaskRule<Pixel>{Pixel(~Pixel(0)), 0, 0});
-    case Dimming::Half:
+            b, [](Pixel p) { return Pixel((p >> 1) & kHalf); }, rule);
+    case 0:
+        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel) { return Pixel(0); }, rule);
+    case 2:
         return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return Pixel((p >> 1) & kHalf); }, MaskRule<Pixel>{0, kHalf, 0});
-    case Dimming::Black:
+            b, [](Pixel p) { return Pixel((p >> 2) & kQuarter); }, rule);
+    case 6:
         return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel) { return Pixel(0); }, MaskRule<Pixel>{0, 0, 0});
-    case Dimming::Quarter:
+            b, [](Pixel p) { return Pixel(((p >> 1) & kHalf) + ((p >> 2) & kQuarter)); }, rule);
+    default:
         return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return Pixel((p >> 2) & kQuarter); }, MaskRule<Pixel>{0, 0, kQuarter});
-    case Dimming::ThreeQuarters:
-        return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return Pixel(((p >> 1) & kHalf) + ((p >> 2) & kQuarter)); },
-            MaskRule<Pixel>{0, kHalf, kQuarter});
+            b, [rule](Pixel p) { return rule.Strength(p); }, rule);
     }
 }
 
@@ -160,6 +139,39 @@ template <class Tag, class Format, bool Streams> void DrawScaled(const Band &b) 
         return DrawDimmed<Tag, Format, 2, Streams>(b);
     }
 }
+
+#ifdef HAS_SSE2_ROWS
+// 2x horizontal lines past the caches: the SSE2 rows that stream directly,
+// for whole quarters; the other rules through the streaming buffer.
+template <class Tag, class Format> void DrawStreamed2x(const Band &b) {
+    using Pixel = typename Format::Pixel;
+    using Rows = typename Format::Streamed;
+    const auto draw = [&](auto dimmedRow) {
+        DrawLines<Tag, Format>(
+            b, dimmedRow, [](const unsigned char *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
+    };
+    if (b.look.hybrid) return DrawScaled<Tag, Format, true>(b);
+    switch (b.look.eighths) {
+    case 8:
+        return draw([](const unsigned char *s, Pixel *d, int w) { Rows::Copy(s, d, w); });
+    case 4:
+        return draw(
+            [](const unsigned char *s, Pixel *d, int w) { Rows::Half(s, d, w, Format::kHalf); });
+    case 0:
+        return draw([](const unsigned char *s, Pixel *d, int w) { Rows::Half(s, d, w, 0); });
+    case 2:
+        return draw([](const unsigned char *s, Pixel *d, int w) {
+            Rows::Dim(s, d, w, 0, Format::kQuarter);
+        });
+    case 6:
+        return draw([](const unsigned char *s, Pixel *d, int w) {
+            Rows::Dim(s, d, w, Format::kHalf, Format::kQuarter);
+        });
+    default:
+        return DrawScaled<Tag, Format, true>(b);
+    }
+}
+#endif
 
 } // namespace band_drawing
 

@@ -84,7 +84,7 @@ Geometry GeometryOf(const Filter &filter, unsigned width, unsigned height) {
     const bool paired =
         filter.settings.paired && filter.maxHeight >= 400 && 2 * size_t(g.lines) > filter.maxHeight;
     const int rowsPerLine = paired ? look.scale / 2 : look.scale;
-    g.pattern = {rowsPerLine, look.scale, look.vertical ? 0 : look.scale / 2};
+    g.pattern = {rowsPerLine, look.scale, look.vertical ? 0 : look.dimmed};
     g.outWidth = unsigned(look.scale) * g.width;
     g.outHeight = unsigned(rowsPerLine) * g.lines;
     return g;

@@ -58,26 +58,32 @@ template <int N, class Pixel, class Dim> void AddBlockRows(std::vector<RowPair> 
     const auto wide = [dim](const Pixel *s, Pixel *d, int w) {
         scalar_rows::WideRow<N>(s, d, w, dim);
     };
-    const auto split = [dim](const Pixel *s, Pixel *d, int w) {
-        scalar_rows::SplitRow<N>(s, d, w, dim);
-    };
     const AnyRow allDimmed =
         as([dim](const Pixel *s, Pixel *d, int w) { scalar_rows::BlockRow<N>(s, d, w, N, dim); });
-    const AnyRow halfDimmed = as(
-        [dim](const Pixel *s, Pixel *d, int w) { scalar_rows::BlockRow<N>(s, d, w, N / 2, dim); });
     const size_t px = sizeof(Pixel);
     rows.push_back({"WideRow", px, as(wide), allDimmed, N});
-    rows.push_back({"SplitRow", px, as(split), halfDimmed, N});
 #ifdef HAS_SSE2_ROWS
     rows.push_back({"WideRow_Stream", px, as([wide](const Pixel *s, Pixel *d, int w) {
                         StreamThrough<N>(s, d, w, wide);
                     }),
                     allDimmed, N});
-    rows.push_back({"SplitRow_Stream", px, as([split](const Pixel *s, Pixel *d, int w) {
-                        StreamThrough<N>(s, d, w, split);
-                    }),
-                    halfDimmed, N});
 #endif
+    for (int columns = 1; columns < N; ++columns) {
+        const auto split = [dim, columns](const Pixel *s, Pixel *d, int w) {
+            scalar_rows::SplitRow<N>(s, d, w, columns, dim);
+        };
+        const AnyRow dimmed = as([dim, columns](const Pixel *s, Pixel *d, int w) {
+            scalar_rows::BlockRow<N>(s, d, w, columns, dim);
+        });
+        const std::string name = "SplitRow" + std::to_string(columns);
+        rows.push_back({name, px, as(split), dimmed, N});
+#ifdef HAS_SSE2_ROWS
+        rows.push_back({name + "_Stream", px, as([split](const Pixel *s, Pixel *d, int w) {
+                            StreamThrough<N>(s, d, w, split);
+                        }),
+                        dimmed, N});
+#endif
+    }
 }
 
 // Every scale with rules of both pixel sizes: one that moves bits within a
@@ -126,16 +132,15 @@ template <class F> void WithScale(int n, F f) {
     f(std::integral_constant<int, 4>());
 }
 
-// A hand-written row of one set against BlockRow with its rule, for every
-// rule a brightness gives and two that keep bits no layout would, so that a
-// row which shifted, masked or added in the wrong lanes shows.  The row reads
+// A hand-written row of one set against BlockRow with its rule, for rules of
+// every shape a look gives and three that keep bits no layout would, so that
+// a row which shifted, masked or added in the wrong lanes shows.  The row reads
 // its source from `src` + 0 to 3 bytes, a line that starts at any byte, as
 // libretro's pitches in bytes give; one dimmed row, and a line's rows at
 // once, full, dimmed, or dimmed then full, with and without gaps between
 // them, more than the streaming buffer holds among them; cached and (where
-// built) streamed.  The rules only move lanes' bits, so the offsets,
-// streaming and runs of rows are tried with the last three, which keep the
-// most bits apart.
+// built) streamed.  The offsets, streaming and runs of rows are tried with
+// the last three rules, which keep the most bits apart.
 template <class Pixel>
 void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                         const BlockRowSet<Pixel> &rowSet) {
@@ -143,23 +148,37 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
         const char *name;
         typename BlockRowSet<Pixel>::Row row;
         int scale;
-        bool split; // vertical lines: every row alike, its first scale / 2 columns dimmed
+        int columns; // vertical lines: every row alike, its first columns dimmed; else 0
     };
-    const Entry entries[] = {{"TwiceSplit", rowSet.twiceSplit, 2, true},
-                             {"Triple", rowSet.triple, 3, false},
-                             {"TripleSplit", rowSet.tripleSplit, 3, true},
-                             {"Quad", rowSet.quad, 4, false},
-                             {"QuadSplit", rowSet.quadSplit, 4, true}};
+    const Entry entries[] = {{"Twice", rowSet.twice, 2, 0},
+                             {"TwiceSplit", rowSet.twiceSplit, 2, 1},
+                             {"Triple", rowSet.triple, 3, 0},
+                             {"TripleSplit1", rowSet.tripleSplit[0], 3, 1},
+                             {"TripleSplit2", rowSet.tripleSplit[1], 3, 2},
+                             {"Quad", rowSet.quad, 4, 0},
+                             {"QuadSplit1", rowSet.quadSplit[0], 4, 1},
+                             {"QuadSplit2", rowSet.quadSplit[1], 4, 2},
+                             {"QuadSplit3", rowSet.quadSplit[2], 4, 3}};
     const Pixel half = sizeof(Pixel) == 2 ? Pixel(0x7BEF) : Pixel(0x7F7F7F7F);
     const Pixel quarter = sizeof(Pixel) == 2 ? Pixel(0x39E7) : Pixel(0x3F3F3F3F);
+    const Pixel eighth = sizeof(Pixel) == 2 ? Pixel(0x18E3) : Pixel(0x1F1F1F1F);
     const Pixel all = Pixel(~Pixel(0));
-    const MaskRule<Pixel> rules[] = {{all, 0, 0},
-                                     {0, half, 0},
-                                     {0, 0, 0},
-                                     {0, 0, quarter},
-                                     {0, half, quarter},
-                                     {Pixel(0xA5C3), Pixel(0x5A3C), 0},
-                                     {Pixel(0x0FF0), 0, all}};
+    // Every brightness's shape, the odd eighths, hybrid lines over three
+    // strengths, and three rules of masks no layout would.
+    const DimRule<Pixel> rules[] = {{all, 0, 0, 0, false},
+                                    {0, half, 0, 0, false},
+                                    {0, 0, 0, 0, false},
+                                    {0, 0, quarter, 0, false},
+                                    {0, half, quarter, 0, false},
+                                    {0, 0, 0, eighth, false},
+                                    {0, half, 0, eighth, false},
+                                    {0, half, quarter, eighth, false},
+                                    {0, 0, 0, 0, true},
+                                    {0, half, 0, 0, true},
+                                    {0, half, quarter, eighth, true},
+                                    {Pixel(0xA5C3), Pixel(0x5A3C), 0, 0, false},
+                                    {Pixel(0x0FF0), 0, all, 0, false},
+                                    {0, Pixel(0x1234), Pixel(0x4321), all, false}};
     struct Run {
         int dimmed, count, gap;
     };
@@ -170,14 +189,14 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
         for (size_t r = 0; r < std::size(rules); ++r)
             for (const size_t offset : {size_t(0), size_t(1), sizeof(Pixel) - 1})
                 for (size_t k = 0; k <= std::size(runs); ++k) {
-                    const MaskRule<Pixel> rule = rules[r];
+                    const DimRule<Pixel> rule = rules[r];
                     const bool everyWay = r + 3 >= std::size(rules);
                     if (offset != 0 && (!everyWay || (offset == 1 && sizeof(Pixel) == 2))) continue;
                     if (k > 0 && (!everyWay || offset != 0)) continue;
                     const Run run = k == 0 ? oneDimmedRow : runs[k - 1];
 
                     const auto row = e.row;
-                    const int n = e.scale, dimmed = e.split ? n / 2 : n;
+                    const int n = e.scale, dimmed = e.columns > 0 ? e.columns : n;
                     // Row r starts `step` pixels after row 0.  Each test's
                     // buffer is as long as the row reads, so the offset
                     // shortens the pixels it may read by one.
@@ -188,7 +207,7 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                             static_cast<Pixel *>(dst), w - (offset != 0),
                             LineRows{sizeof(Pixel) * step(w), run.dimmed, run.count}, rule);
                     };
-                    const bool split = e.split;
+                    const bool split = e.columns > 0;
                     const auto reference = [n, dimmed, split, rule, offset, run,
                                             step](const void *src, void *dst, int w) {
                         const PixelLine<Pixel> line{static_cast<const unsigned char *>(src) +

@@ -25,25 +25,23 @@ constexpr unsigned kXrgb8888 = SOFTFILTER_FMT_XRGB8888;
 
 size_t PixelBytes(unsigned format) { return format == kRgb565 ? 2 : 4; }
 
-// The dimmed value of one field of `bits` bits, by the brightness in percent.
-uint32_t DimField(uint32_t f, int percent) {
-    switch (percent) {
-    case 0:
-        return 0;
-    case 25:
-        return f / 4;
-    case 50:
-        return f / 2;
-    case 75:
-        return f / 2 + f / 4;
-    default:
-        return f;
-    }
+// The brightness settings in eighths: kBrightness[e] is e eighths.
+const char *const kBrightness[] = {"0", "12.5", "25", "37.5", "50", "62.5", "75", "87.5", "100"};
+const std::string kTakesBrightness = "0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5 or 100";
+
+// The dimmed value of one field of `bits` bits, by the brightness in
+// eighths: the field's half, quarter and eighth, rounded down, for the
+// binary digits of `eighths` that are 1; with hybrid lines then the field's
+// share of what that took away, r + (f - r) * f / 2^bits, rounded down.
+uint32_t DimField(uint32_t f, int bits, int eighths, bool hybrid) {
+    if (eighths == 8) return f;
+    const uint32_t r = (eighths & 4 ? f / 2 : 0) + (eighths & 2 ? f / 4 : 0) + (eighths & 1 ? f / 8 : 0);
+    return hybrid ? r + (f - r) * f / (1u << bits) : r;
 }
 
 // The dimmed pixel, field by field: RGB565's three fields, or every byte of
 // XRGB8888 (the unused one too).
-uint32_t DimPixel(uint32_t p, unsigned format, int percent) {
+uint32_t DimPixel(uint32_t p, unsigned format, int eighths, bool hybrid) {
     struct Field {
         int shift, bits;
     };
@@ -52,7 +50,7 @@ uint32_t DimPixel(uint32_t p, unsigned format, int percent) {
     uint32_t out = 0;
     for (const Field &field : format == kRgb565 ? kRgb565Fields : kXrgb8888Fields) {
         const uint32_t max = (1u << field.bits) - 1;
-        out |= DimField(p >> field.shift & max, percent) << field.shift;
+        out |= DimField(p >> field.shift & max, field.bits, eighths, hybrid) << field.shift;
     }
     return out;
 }
@@ -67,6 +65,8 @@ uint32_t ReadPixel(const unsigned char *p, size_t bytes) {
 struct LookCase {
     int scale;
     bool vertical, paired;
+    int dimmedRows = 0; // 0: not given, which dims scale / 2
+    bool hybrid = false;
 };
 
 const LookCase kDefaultLook{2, false, false};
@@ -76,17 +76,29 @@ const LookCase kLooks[] = {{2, false, false}, {2, false, true}, {2, true, false}
                            {3, false, false}, {3, true, false}, {4, false, false},
                            {4, false, true},  {4, true, false}};
 
+// Looks of the line controls: rows (columns) dimmed at each scale, and
+// hybrid lines, with vertical lines and paired frames too.
+const LookCase kControlLooks[] = {
+    {3, false, false, 2}, {4, false, false, 1}, {4, false, false, 3}, {3, true, false, 2},
+    {4, true, false, 1},  {4, true, false, 3},  {4, false, true, 1},  {4, false, true, 3},
+    {2, false, false, 1, true}, {2, true, false, 0, true}, {2, false, true, 0, true},
+    {3, false, false, 0, true}, {4, true, false, 3, true}};
+
 std::string LookName(const LookCase &look) {
     return std::to_string(look.scale) + "x" + (look.vertical ? "_vertical" : "") +
-           (look.paired ? "_paired" : "");
+           (look.paired ? "_paired" : "") +
+           (look.dimmedRows > 0 ? "_dimmed" + std::to_string(look.dimmedRows) : "") +
+           (look.hybrid ? "_hybrid" : "");
 }
 
-// A .filt file's texts: brightness `percent` (none when negative), and the
+// A .filt file's texts: brightness `eighths` (none when negative), and the
 // look, each key written only where it differs from the default so that the
 // defaults are taken too.
-SoftfilterSettings SettingsFor(int percent, const LookCase &look) {
+SoftfilterSettings SettingsFor(int eighths, const LookCase &look) {
     SoftfilterSettings settings;
-    if (percent >= 0) settings.texts["brightness"] = std::to_string(percent);
+    if (eighths >= 0) settings.texts["brightness"] = kBrightness[eighths];
+    if (look.dimmedRows > 0) settings.texts["dimmed_rows"] = std::to_string(look.dimmedRows);
+    if (look.hybrid) settings.texts["hybrid"] = "on";
     if (look.scale != 2) settings.texts["scale"] = std::to_string(look.scale);
     if (look.vertical) settings.texts["lines"] = "vertical";
     if (look.paired) settings.texts["tall_frames"] = "paired";
@@ -97,11 +109,11 @@ SoftfilterSettings SettingsFor(int percent, const LookCase &look) {
 // as its top-left part of the maximum's size; each source pixel becomes an
 // N x N block, or, for a paired frame (tall_frames = paired, a maximum of at
 // least 400 lines, more than half of it in the frame), N x N/2.  Output row
-// y is dimmed when y % N < N / 2, or with vertical lines output column x
-// when x % N < N / 2.
+// y is dimmed when y % N < d, or with vertical lines output column x when
+// x % N < d, d the dimmed rows given or N / 2.
 struct Model {
     unsigned format;
-    int percent;
+    int eighths;
     LookCase look;
     unsigned maxWidth, maxHeight;
 
@@ -120,6 +132,7 @@ struct Model {
                const unsigned char *out, size_t outStride, unsigned char gapByte) const {
         const size_t px = PixelBytes(format);
         const unsigned n = unsigned(look.scale), rowsPerLine = RowsPerLine(h);
+        const unsigned dimmedRows = look.dimmedRows > 0 ? unsigned(look.dimmedRows) : n / 2;
         const size_t rowBytes = OutWidth(w) * px;
         std::vector<uint32_t> plain(Width(w)), dimmed(Width(w));
         std::vector<unsigned char> want(rowBytes);
@@ -127,10 +140,10 @@ struct Model {
             if (y % rowsPerLine == 0)
                 for (unsigned x = 0; x < Width(w); ++x) {
                     plain[x] = ReadPixel(in + (y / rowsPerLine) * inStride + x * px, px);
-                    dimmed[x] = DimPixel(plain[x], format, percent);
+                    dimmed[x] = DimPixel(plain[x], format, eighths, look.hybrid);
                 }
             for (unsigned x = 0; x < OutWidth(w); ++x) {
-                const bool dim = (look.vertical ? x : y) % n < n / 2;
+                const bool dim = (look.vertical ? x : y) % n < dimmedRows;
                 std::memcpy(&want[x * px], dim ? &dimmed[x / n] : &plain[x / n], px);
             }
             const unsigned char *row = out + y * outStride;
@@ -184,10 +197,12 @@ TEST_F(Softfilter, ImplementationNamesItselfAndItsFormats) {
 }
 
 TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
-    for (const int percent : {-50, -1, 1, 24, 49, 51, 60, 99, 101, 150, 255}) {
-        SoftfilterSettings settings{{{"brightness", std::to_string(percent)}}, {}};
-        const std::string line = "scanline50: scanline50_brightness = " + std::to_string(percent) +
-                                 ": takes 0, 25, 50, 75 or 100\n";
+    for (const char *percent : {"-50", "-1", "1", "12", "13", "24", "49", "51", "60", "62",
+                                "99", "101", "150", "255", "12.50", "62,5", "12.6", "37.4",
+                                ".5", "87.", "87.5.", "-12.5"}) {
+        SoftfilterSettings settings{{{"brightness", percent}}, {}};
+        const std::string line = std::string("scanline50: scanline50_brightness = ") + percent +
+                                 ": takes " + kTakesBrightness + "\n";
         for (const unsigned format : {kRgb565, kXrgb8888}) {
             testing::internal::CaptureStderr();
             EXPECT_EQ(Create(format, 320, 240, 1, settings), nullptr) << percent;
@@ -201,12 +216,12 @@ TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
         EXPECT_EQ(Create(format, 320, 240, 1, settings), nullptr) << format;
 }
 
-// What each setting takes, as a refusal's line gives it.
+// What each setting takes, as a refusal's line gives it (dimmed_rows at the
+// default scale).
 const std::map<std::string, std::string> kTakes = {
-    {"brightness", "0, 25, 50, 75 or 100"},
-    {"scale", "2, 3 or 4"},
-    {"lines", "horizontal or vertical"},
-    {"tall_frames", "full or paired"},
+    {"brightness", kTakesBrightness},   {"scale", "2, 3 or 4"},
+    {"lines", "horizontal or vertical"}, {"tall_frames", "full or paired"},
+    {"hybrid", "off or on"},             {"dimmed_rows", "1 at scale 2"},
 };
 
 // Each setting is one of its words, blanks around it allowed: no number
@@ -221,6 +236,8 @@ TEST_F(Softfilter, CreateRefusesEveryOtherText) {
         {"scale", {"1", "5", "3x", "x3", "0", "", "2.0", "+2", "02", "three", "-2"}},
         {"lines", {"diagonal", "Vertical", "HORIZONTAL", "", "vertical lines", "v", "1"}},
         {"tall_frames", {"yes", "no", "Paired", "", "full frames", "0", "1", "true"}},
+        {"hybrid", {"yes", "1", "true", "On", "OFF", "", "on off"}},
+        {"dimmed_rows", {"0", "2", "3", "4", "one", "", "1.0", "01", "+1", "-1"}},
     };
     for (const auto &[key, texts] : refused)
         for (const std::string &text : texts) {
@@ -267,27 +284,37 @@ TEST_F(Softfilter, RefusalsSayWhy) {
     } refusals[] = {
         {{{"scale", "5"}}, "scanline50: scanline50_scale = 5: takes 2, 3 or 4\n"},
         {{{"brightness", "55"}},
-         "scanline50: scanline50_brightness = 55: takes 0, 25, 50, 75 or 100\n"},
+         "scanline50: scanline50_brightness = 55: takes " + kTakesBrightness + "\n"},
         {{{"brightness", "75%"}},
-         "scanline50: scanline50_brightness = 75%: takes 0, 25, 50, 75 or 100\n"},
+         "scanline50: scanline50_brightness = 75%: takes " + kTakesBrightness + "\n"},
         {{{"brightness", ""}},
-         "scanline50: scanline50_brightness = \"\": takes 0, 25, 50, 75 or 100\n"},
+         "scanline50: scanline50_brightness = \"\": takes " + kTakesBrightness + "\n"},
         {{{"brightness", " 75 9\t"}},
-         "scanline50: scanline50_brightness = \" 75 9\\t\": takes 0, 25, 50, 75 or 100\n"},
+         "scanline50: scanline50_brightness = \" 75 9\\t\": takes " + kTakesBrightness + "\n"},
         {{{"brightness", "50\r"}},
-         "scanline50: scanline50_brightness = \"50\\x0d\": takes 0, 25, 50, 75 or 100\n"},
+         "scanline50: scanline50_brightness = \"50\\x0d\": takes " + kTakesBrightness + "\n"},
         {{{"lines", "Vertical"}},
          "scanline50: scanline50_lines = Vertical: takes horizontal or vertical\n"},
         {{{"lines", "\"v\\"}},
          "scanline50: scanline50_lines = \"\\\"v\\\\\": takes horizontal or vertical\n"},
         {{{"tall_frames", "yes"}},
          "scanline50: scanline50_tall_frames = yes: takes full or paired\n"},
+        {{{"brightness", "62,5"}},
+         "scanline50: scanline50_brightness = 62,5: takes " + kTakesBrightness + "\n"},
+        {{{"hybrid", "yes"}}, "scanline50: scanline50_hybrid = yes: takes off or on\n"},
+        {{{"dimmed_rows", "2"}}, "scanline50: scanline50_dimmed_rows = 2: takes 1 at scale 2\n"},
+        {{{"scale", "3"}, {"dimmed_rows", "3"}},
+         "scanline50: scanline50_dimmed_rows = 3: takes 1 or 2 at scale 3\n"},
+        {{{"scale", "4"}, {"dimmed_rows", "0"}},
+         "scanline50: scanline50_dimmed_rows = 0: takes 1, 2 or 3 at scale 4\n"},
+        {{{"scale", "4"}, {"dimmed_rows", "4"}},
+         "scanline50: scanline50_dimmed_rows = 4: takes 1, 2 or 3 at scale 4\n"},
         {{{"scale", std::string(300, '7')}},
          "scanline50: scanline50_scale = " + std::string(40, '7') + "...: takes 2, 3 or 4\n"},
         {{{"scale", std::string(100, '\x01')}},
          "scanline50: scanline50_scale = \"" + Repeated("\\x01", 40) + "...\": takes 2, 3 or 4\n"},
         {{{"brightness", "60"}, {"scale", "5"}},
-         "scanline50: scanline50_brightness = 60: takes 0, 25, 50, 75 or 100\n"},
+         "scanline50: scanline50_brightness = 60: takes " + kTakesBrightness + "\n"},
         {{{"scale", "3"}, {"tall_frames", "paired"}},
          "scanline50: scanline50_tall_frames = paired with scanline50_scale = 3: a block of 3 "
          "rows does not split into pairs; paired takes scale 2 or 4\n"},
@@ -308,18 +335,27 @@ TEST_F(Softfilter, RefusalsSayWhy) {
 TEST_F(Softfilter, TakesEachWordWithBlanksAround) {
     struct Accepted {
         std::map<std::string, std::string> texts;
-        int percent;
+        int eighths;
         LookCase look;
     };
     const Accepted accepted[] = {
-        {{{"brightness", " 75"}}, 75, kDefaultLook},
-        {{{"brightness", "25\t"}}, 25, kDefaultLook},
+        {{{"brightness", " 75"}}, 6, kDefaultLook},
+        {{{"brightness", "25\t"}}, 2, kDefaultLook},
         {{{"brightness", "\t 0 \t"}}, 0, kDefaultLook},
-        {{{"brightness", "100"}}, 100, kDefaultLook},
-        {{{"scale", " 3 "}}, 50, {3, false, false}},
-        {{{"scale", "4"}, {"lines", " vertical"}}, 50, {4, true, false}},
-        {{{"lines", "horizontal "}, {"tall_frames", "full"}}, 50, kDefaultLook},
-        {{{"tall_frames", "\tpaired"}, {"scale", "4"}}, 50, {4, false, true}},
+        {{{"brightness", "100"}}, 8, kDefaultLook},
+        {{{"brightness", "12.5"}}, 1, kDefaultLook},
+        {{{"brightness", " 37.5"}}, 3, kDefaultLook},
+        {{{"brightness", "62.5 "}}, 5, kDefaultLook},
+        {{{"brightness", "87.5"}}, 7, kDefaultLook},
+        {{{"scale", " 3 "}}, 4, {3, false, false}},
+        {{{"scale", "4"}, {"lines", " vertical"}}, 4, {4, true, false}},
+        {{{"lines", "horizontal "}, {"tall_frames", "full"}}, 4, kDefaultLook},
+        {{{"tall_frames", "\tpaired"}, {"scale", "4"}}, 4, {4, false, true}},
+        {{{"hybrid", " on"}}, 4, {2, false, false, 0, true}},
+        {{{"hybrid", "off"}}, 4, kDefaultLook},
+        {{{"dimmed_rows", "1 "}}, 4, kDefaultLook},
+        {{{"dimmed_rows", "3"}, {"scale", "4"}}, 4, {4, false, false, 3}},
+        {{{"dimmed_rows", "\t2"}, {"scale", "3"}, {"lines", "vertical"}}, 4, {3, true, false, 2}},
     };
     for (const Accepted &a : accepted) {
         SCOPED_TRACE(a.texts.begin()->first + " = '" + a.texts.begin()->second + "'");
@@ -328,7 +364,7 @@ TEST_F(Softfilter, TakesEachWordWithBlanksAround) {
         EXPECT_EQ(written, "") << "a preset taken writes nothing";
         const unsigned w = 9, h = 450;
         SoftfilterInstance filter(module_, kRgb565, w, h, 1, {a.texts, {}});
-        const Model model{kRgb565, a.percent, a.look, w, h};
+        const Model model{kRgb565, a.eighths, a.look, w, h};
         const size_t inStride = 2 * w, outStride = 2 * model.OutWidth(w);
         GuardedBuffer in(h * inStride), out(model.OutHeight(h) * outStride);
         FillSource(in.data(), in.size(), 1);
@@ -345,7 +381,8 @@ TEST_F(Softfilter, AsksForEachSettingOnceByItsKey) {
     void *filter = Create(kRgb565, 640, 480, 1, settings);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(settings.keysAsked,
-              (std::vector<std::string>{"brightness", "scale", "lines", "tall_frames"}));
+              (std::vector<std::string>{"brightness", "scale", "lines", "tall_frames", "hybrid",
+                                        "dimmed_rows"}));
     impl_->destroy(filter);
 }
 
@@ -361,7 +398,7 @@ TEST_F(Softfilter, OutputSizeFollowsTheLookAndTheMaximum) {
                 SoftfilterSettings settings = SettingsFor(-1, look);
                 void *filter = Create(format, 320, maxHeight, 1, settings);
                 ASSERT_NE(filter, nullptr) << LookName(look);
-                const Model model{format, 50, look, 320, maxHeight};
+                const Model model{format, 4, look, 320, maxHeight};
                 for (const auto &size : sizes) {
                     unsigned w = 0, h = 0;
                     impl_->query_output_size(filter, &w, &h, size[0], size[1]);
@@ -376,7 +413,7 @@ TEST_F(Softfilter, OutputSizeFollowsTheLookAndTheMaximum) {
 struct FrameCase {
     LookCase look;
     unsigned format;
-    int percent; // -1: no brightness setting, which draws as 50
+    int eighths; // -1: no brightness setting, which draws as 4 eighths
     unsigned threads;
     unsigned width, height;
     size_t inSlack, outSlack; // pixels past each line and row: strides are whole pixels
@@ -384,7 +421,7 @@ struct FrameCase {
 
 std::string Name(const FrameCase &c) {
     return LookName(c.look) + "_" + std::string(c.format == kRgb565 ? "RGB565" : "XRGB8888") + "_" +
-           (c.percent < 0 ? std::string("default") : std::to_string(c.percent)) + "_" +
+           (c.eighths < 0 ? std::string("default") : std::to_string(c.eighths) + "eighths") + "_" +
            std::to_string(c.threads) + "threads_" + std::to_string(c.width) + "x" +
            std::to_string(c.height) + "_slack" + std::to_string(c.inSlack) + "_" +
            std::to_string(c.outSlack);
@@ -395,12 +432,12 @@ class Frames : public Softfilter, public testing::WithParamInterface<FrameCase> 
 TEST_P(Frames, EveryOutputPixelFollowsTheRules) {
     const FrameCase c = GetParam();
     SoftfilterInstance filter(module_, c.format, c.width, c.height, c.threads,
-                              SettingsFor(c.percent, c.look));
+                              SettingsFor(c.eighths, c.look));
     ASSERT_GE(filter.packets(), 1u);
     ASSERT_LE(filter.packets(), c.threads);
 
     const size_t px = PixelBytes(c.format);
-    const Model model{c.format, c.percent < 0 ? 50 : c.percent, c.look, c.width, c.height};
+    const Model model{c.format, c.eighths < 0 ? 4 : c.eighths, c.look, c.width, c.height};
     // The largest frame, then smaller ones, as a core may change its size.
     for (const unsigned divisor : {1u, 3u}) {
         const unsigned w = c.width / divisor, h = c.height / divisor;
@@ -424,29 +461,43 @@ std::vector<FrameCase> FrameCases() {
     std::vector<FrameCase> cases;
     for (const unsigned format : {kRgb565, kXrgb8888}) {
         const LookCase d = kDefaultLook;
-        for (const int percent : {-1, 0, 25, 50, 75, 100})
-            cases.push_back({d, format, percent, 1, 37, 5, 0, 0});
+        for (int eighths = -1; eighths <= 8; ++eighths)
+            cases.push_back({d, format, eighths, 1, 37, 5, 0, 0});
         // Tiny and odd frames, wider strides, more threads than lines.
-        cases.push_back({d, format, 75, 1, 1, 1, 0, 0});
-        cases.push_back({d, format, 25, 3, 7, 2, 3, 5});
-        cases.push_back({d, format, 50, 16, 320, 240, 0, 0});
+        cases.push_back({d, format, 6, 1, 1, 1, 0, 0});
+        cases.push_back({d, format, 2, 3, 7, 2, 3, 5});
+        cases.push_back({d, format, 4, 16, 320, 240, 0, 0});
         cases.push_back({d, format, 0, 4, 203, 97, 2, 6});
         // Large enough for several bands.
-        cases.push_back({d, format, 75, 4, 1920, 1080, 0, 0});
-        cases.push_back({d, format, 50, 8, 2047, 1153, 4, 2});
+        cases.push_back({d, format, 6, 4, 1920, 1080, 0, 0});
+        cases.push_back({d, format, 4, 8, 2047, 1153, 4, 2});
         // More threads than the most bands a frame is cut into.
-        cases.push_back({d, format, 25, 32, 1920, 1080, 1, 3});
-        // Every look at every brightness; then odd sizes, a tall frame of
-        // odd height (paired at full size, not at a third), thread counts
-        // from 1 to 16, and frames large enough to stream.
+        cases.push_back({d, format, 2, 32, 1920, 1080, 1, 3});
+        // Every look at every brightness in quarters; then odd sizes, a
+        // tall frame of odd height (paired at full size, not at a third),
+        // thread counts from 1 to 16, and frames large enough to stream.
         for (const LookCase &look : kLooks) {
-            for (const int percent : {-1, 0, 25, 50, 75, 100})
-                cases.push_back({look, format, percent, 1, 37, 6, 0, 0});
-            cases.push_back({look, format, 100, 1, 1, 1, 0, 0});
-            cases.push_back({look, format, 25, 2, 5, 3, 1, 3});
-            cases.push_back({look, format, 75, 16, 203, 449, 3, 1});
+            for (const int eighths : {-1, 0, 2, 4, 6, 8})
+                cases.push_back({look, format, eighths, 1, 37, 6, 0, 0});
+            cases.push_back({look, format, 8, 1, 1, 1, 0, 0});
+            cases.push_back({look, format, 2, 2, 5, 3, 1, 3});
+            cases.push_back({look, format, 6, 16, 203, 449, 3, 1});
             cases.push_back({look, format, 0, 5, 641, 481, 0, 7});
-            cases.push_back({look, format, 50, 12, 1283, 721, 1, 1});
+            cases.push_back({look, format, 4, 12, 1283, 721, 1, 1});
+            // The odd eighths in every look, with hybrid lines too.
+            for (const int eighths : {1, 3, 5, 7}) {
+                cases.push_back({look, format, eighths, 1, 37, 6, 0, 0});
+                LookCase hybrid = look;
+                hybrid.hybrid = true;
+                cases.push_back({hybrid, format, eighths, 2, 41, 7, 1, 0});
+            }
+        }
+        // The line controls' looks at every brightness, and at odd sizes.
+        for (const LookCase &look : kControlLooks) {
+            for (int eighths = 0; eighths <= 8; ++eighths)
+                cases.push_back({look, format, eighths, 1, 37, 6, 0, 0});
+            cases.push_back({look, format, 5, 3, 203, 449, 3, 1});
+            cases.push_back({look, format, 4, 12, 1283, 721, 1, 1});
         }
     }
     return cases;
@@ -459,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Frames, testing::ValuesIn(FrameCases()),
 
 // The least width whose output, `height` lines high, is `bytes` or more.
 unsigned WidthFor(unsigned format, const LookCase &look, unsigned height, size_t bytes) {
-    const Model model{format, 50, look, ~0u, height};
+    const Model model{format, 4, look, ~0u, height};
     const size_t column = look.scale * model.OutHeight(height) * PixelBytes(format);
     return unsigned((bytes + column - 1) / column);
 }
@@ -501,8 +552,8 @@ TEST_F(Softfilter, LinesStartWholePitchesOfBytesApart) {
                                      std::to_string(inStride) + ", " + std::to_string(threads) +
                                      " threads, mask " + std::to_string(simd));
                         SoftfilterInstance filter(module_, format, w, h, threads,
-                                                  SettingsFor(25, look), simd);
-                        const Model model{format, 25, look, w, h};
+                                                  SettingsFor(2, look), simd);
+                        const Model model{format, 2, look, w, h};
                         const size_t outStride = model.OutWidth(w) * px;
                         GuardedBuffer in((h - 1) * inStride + w * px);
                         GuardedBuffer out(model.OutHeight(h) * outStride);
@@ -524,8 +575,8 @@ class RetroArchFrames : public Softfilter {
     void Run(unsigned format, const LookCase &look, unsigned threads, unsigned maxWidth,
              unsigned maxHeight, const std::vector<std::pair<unsigned, unsigned>> &sizes) {
         SoftfilterInstance filter(module_, format, maxWidth, maxHeight, threads,
-                                  SettingsFor(75, look));
-        const Model model{format, 75, look, maxWidth, maxHeight};
+                                  SettingsFor(6, look));
+        const Model model{format, 6, look, maxWidth, maxHeight};
         const size_t px = PixelBytes(format);
         unsigned maxOutWidth = 0, maxOutHeight = 0;
         filter.OutputSize(maxWidth, maxHeight, &maxOutWidth, &maxOutHeight);
@@ -590,12 +641,12 @@ TEST_F(Softfilter, PacketsShareOutTheFrameWithoutOverlap) {
             const unsigned w =
                 WidthFor(kXrgb8888, look, h, streams ? kStreamsInBands : size_t(6) << 20);
             SCOPED_TRACE(LookName(look) + ", " + std::to_string(w) + " x " + std::to_string(h));
-            const Model model{kXrgb8888, 50, look, w, h};
+            const Model model{kXrgb8888, 4, look, w, h};
             const size_t rowBytes = model.OutWidth(w) * px, outStride = rowBytes + gap;
             const size_t rows = model.OutHeight(h), outBytes = (rows - 1) * outStride + rowBytes;
             ASSERT_EQ(rows * rowBytes >= kStreamsInBands, streams);
 
-            SoftfilterSettings settings = SettingsFor(50, look);
+            SoftfilterSettings settings = SettingsFor(4, look);
             void *filter = impl_->create(&kSoftfilterConfig, kXrgb8888, kXrgb8888, w, h, threads,
                                          CpuSimdMask(), &settings);
             ASSERT_NE(filter, nullptr);
@@ -658,7 +709,10 @@ TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
         unsigned width, height, threads;
         size_t outSlack;
     };
-    for (const LookCase &look : kLooks) {
+    std::vector<LookCase> looks(std::begin(kLooks), std::end(kLooks));
+    looks.insert(looks.end(), std::begin(kControlLooks), std::end(kControlLooks));
+    for (const LookCase &look : looks) {
+        const bool control = look.dimmedRows > 0 || look.hybrid;
         for (const unsigned format : {kRgb565, kXrgb8888}) {
             std::vector<Size> sizes = {
                 {1, 1, 1, 0}, {37, 5, 1, 3}, {203, 97, 4, 6}, {203, 449, 3, 1}};
@@ -669,12 +723,16 @@ TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
                 sizes.push_back({1920, 1080, 4, 0});
                 sizes.push_back({2560, format == kRgb565 ? 2880u : 1440u, 4, 0});
             }
-            for (const int percent : {0, 25, 50, 75, 100}) {
+            // Every brightness in quarters, and an odd eighth; the line
+            // controls' looks at 0, 50 and 62.5.
+            const std::vector<int> brightnesses =
+                control ? std::vector<int>{0, 4, 5} : std::vector<int>{0, 2, 4, 5, 6, 8};
+            for (const int eighths : brightnesses) {
                 for (const Size size : sizes) {
                     SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + " at " +
-                                 std::to_string(percent) + ", " + std::to_string(size.width) +
+                                 kBrightness[eighths] + ", " + std::to_string(size.width) +
                                  " x " + std::to_string(size.height));
-                    const Model model{format, percent, look, size.width, size.height};
+                    const Model model{format, eighths, look, size.width, size.height};
                     const size_t px = PixelBytes(format);
                     const size_t inStride = size.width * px;
                     const size_t outStride = (model.OutWidth(size.width) + size.outSlack) * px;
@@ -683,7 +741,7 @@ TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
                     std::vector<std::vector<unsigned char>> outs;
                     for (const softfilter_simd_mask_t simd : DrawerMasks()) {
                         SoftfilterInstance filter(module_, format, size.width, size.height,
-                                                  size.threads, SettingsFor(percent, look), simd);
+                                                  size.threads, SettingsFor(eighths, look), simd);
                         outs.emplace_back(model.OutHeight(size.height) * outStride, 0xA5);
                         filter.Process(outs.back().data(), outStride, in.data(), size.width,
                                        size.height, inStride);
