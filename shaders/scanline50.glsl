@@ -86,6 +86,14 @@ uniform float SCANLINE50_HYBRID;
 #define SCANLINE50_HYBRID 0.0
 #endif
 
+// Whether each of a block's scales (in output pixels, `blocks` source pixels
+// a block) is a whole number, from whole numbers: exact in highp, and never
+// false for a whole scale in mediump.
+bvec2 whole_scale(vec2 blocks, vec2 in_size, vec2 out_size) {
+    vec2 scale = out_size * blocks;
+    return equal(floor(scale / in_size + 0.5) * in_size, scale);
+}
+
 // A fragment's centre that lies exactly on the edge between two source
 // pixels (at a scale that is not whole, such as 1.5) arrives a hair to one
 // side of it, which side depending on the driver's orientation and rounding.
@@ -93,12 +101,30 @@ uniform float SCANLINE50_HYBRID;
 // rounds. Whole numbers below 2^24 keep the test exact in highp; a whole
 // scale has no such centres and skips it, so that mediump's rounded products
 // never move a pixel there.
-vec2 on_edges(vec2 position, vec2 in_size, vec2 out_size) {
-    vec2 output_pixel = floor(position * out_size / in_size);
+vec2 on_edges(vec2 position, vec2 output_pixel, vec2 in_size, vec2 out_size) {
     vec2 edge = floor(position + 0.5);
     vec2 centred = vec2(equal(2.0 * edge * out_size, (2.0 * output_pixel + 1.0) * in_size));
-    vec2 not_whole = vec2(notEqual(floor(out_size / in_size + 0.5) * in_size, out_size));
+    vec2 not_whole = vec2(not(whole_scale(vec2(1.0), in_size, out_size)));
     return mix(position, edge, centred * not_whole);
+}
+
+// The row (and column) of the block a centre lies in, counted from the
+// block's top (left): `position` in blocks of `blocks` source pixels, each
+// `scale` output pixels. At a whole scale the centre sits half an output
+// pixel inside its row, far from where rounding could move it. At another a
+// centre may lie a whole number of rows below the block's edge (at 2.5 rows
+// a line, the second row's centre 0.4 of a line down), so there the row is
+// worked out from whole numbers, ((2 j + 1) In - 2 b Out) / (2 In) for
+// output pixel j in block b at In source and Out output pixels a block,
+// exact in highp.
+vec2 inside_block(vec2 position, vec2 scale, vec2 output_pixel, vec2 blocks, vec2 in_size,
+                  vec2 out_size) {
+    vec2 block = floor(position);
+    vec2 rounded = floor((position - block) * scale);
+    vec2 counted = floor(((2.0 * output_pixel + 1.0) * in_size - 2.0 * block * blocks * out_size +
+                          0.5) / (2.0 * in_size));
+    bvec2 whole = whole_scale(blocks, in_size, out_size);
+    return vec2(whole.x ? rounded.x : counted.x, whole.y ? rounded.y : counted.y);
 }
 
 // Brightness in eighths, 0 to 8: a value between the steps goes to the
@@ -161,7 +187,10 @@ vec3 to_8bit(vec3 level, vec3 top, vec3 whole) {
 void main() {
     // The frame sits at the origin of a texture that may be larger than it;
     // the texel's centre reads it whatever its filtering.
-    vec2 position = on_edges(vSourcePosition, InputSize, OutputSize);
+    // Fragment centres sit half an output pixel inside their pixel, so its
+    // index is safe from rounding whatever the precision.
+    vec2 output_pixel = floor(vSourcePosition * OutputSize / InputSize);
+    vec2 position = on_edges(vSourcePosition, output_pixel, InputSize, OutputSize);
     vec2 texel = floor(position);
     vec3 colour = SAMPLE(Texture, (texel + 0.5) / TextureSize).rgb;
 
@@ -173,17 +202,16 @@ void main() {
     vec3 sixteenths = rgb565 ? vec3(0.5, 0.25, 0.5) : vec3(0.0625);
     vec3 level = floor(colour * top + 0.5);
 
-    // The column and row inside the source pixel's block: fragment centres
-    // sit half an output pixel inside it, far from an edge.
-    vec2 scale = OutputSize / InputSize;
-    // Paired: a frame of 400 lines or more is taken as line-doubled, each
-    // pair of its lines one block twice as tall (halving is exact in any
-    // precision). Vertical lines dim columns, which this leaves alone.
-    if (SCANLINE50_TALL_FRAMES != 0.0 && InputSize.y >= 400.0) {
-        position.y *= 0.5;
-        scale.y *= 2.0;
-    }
-    vec2 inside = floor((position - floor(position)) * scale);
+    // The column and row inside the source pixel's block. Paired: a frame
+    // of 400 lines or more is taken as line-doubled, each pair of its lines
+    // one block twice as tall (halving is exact in any precision). Vertical
+    // lines dim columns, which this leaves alone.
+    vec2 blocks = vec2(1.0);
+    if (SCANLINE50_TALL_FRAMES != 0.0 && InputSize.y >= 400.0)
+        blocks.y = 2.0;
+    vec2 scale = OutputSize / InputSize * blocks;
+    vec2 inside = inside_block(position / blocks, scale, output_pixel, blocks, InputSize,
+                               OutputSize);
     vec2 dimmed = dimmed_rows(scale, SCANLINE50_DIMMED_ROWS);
     bool in_line = SCANLINE50_LINES != 0.0 ? inside.x < dimmed.x : inside.y < dimmed.y;
 

@@ -40,6 +40,14 @@ layout(location = 0) in vec2 vTexCoord;
 layout(location = 0) out vec4 FragColor;
 layout(set = 0, binding = 2) uniform sampler2D Source;
 
+// Whether each of a block's scales (in output pixels, `blocks` source pixels
+// a block) is a whole number, from whole numbers: exact in highp, and never
+// false for a whole scale in mediump.
+bvec2 whole_scale(vec2 blocks, vec2 in_size, vec2 out_size) {
+    vec2 scale = out_size * blocks;
+    return equal(floor(scale / in_size + 0.5) * in_size, scale);
+}
+
 // A fragment's centre that lies exactly on the edge between two source
 // pixels (at a scale that is not whole, such as 1.5) arrives a hair to one
 // side of it, which side depending on the driver's orientation and rounding.
@@ -47,12 +55,30 @@ layout(set = 0, binding = 2) uniform sampler2D Source;
 // rounds. Whole numbers below 2^24 keep the test exact in highp; a whole
 // scale has no such centres and skips it, so that mediump's rounded products
 // never move a pixel there.
-vec2 on_edges(vec2 position, vec2 in_size, vec2 out_size) {
-    vec2 output_pixel = floor(position * out_size / in_size);
+vec2 on_edges(vec2 position, vec2 output_pixel, vec2 in_size, vec2 out_size) {
     vec2 edge = floor(position + 0.5);
     vec2 centred = vec2(equal(2.0 * edge * out_size, (2.0 * output_pixel + 1.0) * in_size));
-    vec2 not_whole = vec2(notEqual(floor(out_size / in_size + 0.5) * in_size, out_size));
+    vec2 not_whole = vec2(not(whole_scale(vec2(1.0), in_size, out_size)));
     return mix(position, edge, centred * not_whole);
+}
+
+// The row (and column) of the block a centre lies in, counted from the
+// block's top (left): `position` in blocks of `blocks` source pixels, each
+// `scale` output pixels. At a whole scale the centre sits half an output
+// pixel inside its row, far from where rounding could move it. At another a
+// centre may lie a whole number of rows below the block's edge (at 2.5 rows
+// a line, the second row's centre 0.4 of a line down), so there the row is
+// worked out from whole numbers, ((2 j + 1) In - 2 b Out) / (2 In) for
+// output pixel j in block b at In source and Out output pixels a block,
+// exact in highp.
+vec2 inside_block(vec2 position, vec2 scale, vec2 output_pixel, vec2 blocks, vec2 in_size,
+                  vec2 out_size) {
+    vec2 block = floor(position);
+    vec2 rounded = floor((position - block) * scale);
+    vec2 counted = floor(((2.0 * output_pixel + 1.0) * in_size - 2.0 * block * blocks * out_size +
+                          0.5) / (2.0 * in_size));
+    bvec2 whole = whole_scale(blocks, in_size, out_size);
+    return vec2(whole.x ? rounded.x : counted.x, whole.y ? rounded.y : counted.y);
 }
 
 // Brightness in eighths, 0 to 8: a value between the steps goes to the
@@ -113,8 +139,12 @@ vec3 to_8bit(vec3 level, vec3 top, vec3 whole) {
 }
 
 void main() {
-    vec2 position = on_edges(vTexCoord * global.SourceSize.xy, global.SourceSize.xy,
-                             global.OutputSize.xy);
+    // Fragment centres sit half an output pixel inside their pixel, so its
+    // index is safe from rounding whatever the precision.
+    vec2 in_size = global.SourceSize.xy;
+    vec2 out_size = global.OutputSize.xy;
+    vec2 output_pixel = floor(vTexCoord * out_size);
+    vec2 position = on_edges(vTexCoord * in_size, output_pixel, in_size, out_size);
     vec2 texel = floor(position);
     vec3 colour = texelFetch(Source, ivec2(texel), 0).rgb;
 
@@ -126,18 +156,15 @@ void main() {
     vec3 sixteenths = rgb565 ? vec3(0.5, 0.25, 0.5) : vec3(0.0625);
     vec3 level = floor(colour * top + 0.5);
 
-    // The column and row inside the source pixel's block, from the texture
-    // coordinate: fragment centres sit half an output pixel inside it, far
-    // from an edge.
-    vec2 scale = global.OutputSize.xy / global.SourceSize.xy;
-    // Paired: a frame of 400 lines or more is taken as line-doubled, each
-    // pair of its lines one block twice as tall (halving is exact in any
-    // precision). Vertical lines dim columns, which this leaves alone.
-    if (global.SCANLINE50_TALL_FRAMES != 0.0 && global.SourceSize.y >= 400.0) {
-        position.y *= 0.5;
-        scale.y *= 2.0;
-    }
-    vec2 inside = floor((position - floor(position)) * scale);
+    // The column and row inside the source pixel's block. Paired: a frame
+    // of 400 lines or more is taken as line-doubled, each pair of its lines
+    // one block twice as tall (halving is exact in any precision). Vertical
+    // lines dim columns, which this leaves alone.
+    vec2 blocks = vec2(1.0);
+    if (global.SCANLINE50_TALL_FRAMES != 0.0 && in_size.y >= 400.0)
+        blocks.y = 2.0;
+    vec2 scale = out_size / in_size * blocks;
+    vec2 inside = inside_block(position / blocks, scale, output_pixel, blocks, in_size, out_size);
     vec2 dimmed = dimmed_rows(scale, global.SCANLINE50_DIMMED_ROWS);
     bool in_line = global.SCANLINE50_LINES != 0.0 ? inside.x < dimmed.x : inside.y < dimmed.y;
 
