@@ -974,7 +974,8 @@ def context_cases(context):
     lines in both readings, and centres on the edges of lines, full and
     paired; and the controls that show the context strict."""
     anyscale = "scanline50-anyscale"
-    narrow_edges = {paired: tuple((45, h) for _, h in sizes) for paired, sizes in EDGE_SIZES.items()}
+    narrow_edges = {paired: tuple((45, h) for _, h in sizes)
+                    for paired, sizes in EDGE_SIZES.items()}
     table = [
         Case("x2_xrgb8888_brightness75", "xrgb8888", SIZE_AT_2X, 2, brightness=75, rgb565=0),
         Case("x2_rgb565_brightness25_rgb565_1", "rgb565", SIZE_AT_2X, 2, brightness=25, rgb565=1),
