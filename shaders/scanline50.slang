@@ -1,15 +1,17 @@
 #version 450
 // scanline50 for RetroArch's slang drivers: each source pixel an N x N
-// block, its top floor(N / 2) rows (or left columns) dimmed, with the CPU
-// filter's rounding exactly; a frame of 400 lines or more may be taken as
-// line-doubled. The GLSL shader beside this one draws the same picture with
+// block, its top floor(N / 2) rows (or left columns, or as many as asked)
+// dimmed, with the CPU filter's rounding exactly, in eighths and optionally
+// hybrid; a frame of 400 lines or more may be taken as line-doubled. The GLSL shader beside this one draws the same picture with
 // the same arithmetic: the functions below are its own, the parameters read
 // from the uniform block.
 
-#pragma parameter SCANLINE50_BRIGHTNESS "Scanline brightness (%)" 50.0 0.0 100.0 25.0
+#pragma parameter SCANLINE50_BRIGHTNESS "Scanline brightness (%)" 50.0 0.0 100.0 12.5
 #pragma parameter SCANLINE50_RGB565 "Core draws RGB565 (0 = no, 1 = yes)" 0.0 0.0 1.0 1.0
 #pragma parameter SCANLINE50_LINES "Lines (0 = horizontal, 1 = vertical)" 0.0 0.0 1.0 1.0
 #pragma parameter SCANLINE50_TALL_FRAMES "Tall frames (0 = full, 1 = paired)" 0.0 0.0 1.0 1.0
+#pragma parameter SCANLINE50_DIMMED_ROWS "Dimmed rows a block (0 = half)" 0.0 0.0 7.0 1.0
+#pragma parameter SCANLINE50_HYBRID "Hybrid lines (0 = off, 1 = on)" 0.0 0.0 1.0 1.0
 
 layout(std140, set = 0, binding = 0) uniform UBO {
     mat4 MVP;
@@ -19,6 +21,8 @@ layout(std140, set = 0, binding = 0) uniform UBO {
     float SCANLINE50_RGB565;
     float SCANLINE50_LINES;
     float SCANLINE50_TALL_FRAMES;
+    float SCANLINE50_DIMMED_ROWS;
+    float SCANLINE50_HYBRID;
 } global;
 
 #pragma stage vertex
@@ -36,27 +40,94 @@ layout(location = 0) in vec2 vTexCoord;
 layout(location = 0) out vec4 FragColor;
 layout(set = 0, binding = 2) uniform sampler2D Source;
 
-// Brightness as a step of 25 %, 0 to 4: a value between the steps goes to
-// the nearest (halfway up), one outside 0-100 to the end it passed. Compared,
-// not divided, so that no rounding moves a halfway value.
-float brightness_step() {
-    return dot(step(vec4(12.5, 37.5, 62.5, 87.5), vec4(global.SCANLINE50_BRIGHTNESS)), vec4(1.0));
+// Whether each of a block's scales (in output pixels, `blocks` source pixels
+// a block) is a whole number, from whole numbers: exact in highp, and never
+// false for a whole scale in mediump.
+bvec2 whole_scale(vec2 blocks, vec2 in_size, vec2 out_size) {
+    vec2 scale = out_size * blocks;
+    return equal(floor(scale / in_size + 0.5) * in_size, scale);
 }
 
-// The CPU filter's rule on whole levels: 50 % is floor(v / 2), 25 % is
-// floor(v / 4), 75 % their sum.
-vec3 dim(vec3 level, float rule) {
-    vec3 half_level = floor(level * 0.5);
-    vec3 quarter_level = floor(level * 0.25);
-    if (rule >= 4.0)
+// A fragment's centre that lies exactly on the edge between two source
+// pixels (at a scale that is not whole, such as 1.5) arrives a hair to one
+// side of it, which side depending on the driver's orientation and rounding.
+// Such a centre is put on the edge, in the later pixel, as nearest sampling
+// rounds. Whole numbers below 2^24 keep the test exact in highp; a whole
+// scale has no such centres and skips it, so that mediump's rounded products
+// never move a pixel there.
+vec2 on_edges(vec2 position, vec2 output_pixel, vec2 in_size, vec2 out_size) {
+    vec2 edge = floor(position + 0.5);
+    vec2 centred = vec2(equal(2.0 * edge * out_size, (2.0 * output_pixel + 1.0) * in_size));
+    vec2 not_whole = vec2(not(whole_scale(vec2(1.0), in_size, out_size)));
+    return mix(position, edge, centred * not_whole);
+}
+
+// The row (and column) of the block a centre lies in, counted from the
+// block's top (left): `position` in blocks of `blocks` source pixels, each
+// `scale` output pixels. At a whole scale the centre sits half an output
+// pixel inside its row, far from where rounding could move it. At another a
+// centre may lie a whole number of rows below the block's edge (at 2.5 rows
+// a line, the second row's centre 0.4 of a line down), so there the row is
+// worked out from whole numbers, ((2 j + 1) In - 2 b Out) / (2 In) for
+// output pixel j in block b at In source and Out output pixels a block,
+// exact in highp.
+vec2 inside_block(vec2 position, vec2 scale, vec2 output_pixel, vec2 blocks, vec2 in_size,
+                  vec2 out_size) {
+    vec2 block = floor(position);
+    vec2 rounded = floor((position - block) * scale);
+    vec2 counted = floor(((2.0 * output_pixel + 1.0) * in_size - 2.0 * block * blocks * out_size +
+                          0.5) / (2.0 * in_size));
+    bvec2 whole = whole_scale(blocks, in_size, out_size);
+    return vec2(whole.x ? rounded.x : counted.x, whole.y ? rounded.y : counted.y);
+}
+
+// Brightness in eighths, 0 to 8: a value between the steps goes to the
+// nearest (halfway up), one outside 0-100 to the end it passed. Compared,
+// not divided, so that no rounding moves a halfway value.
+float brightness_eighths(float brightness) {
+    vec4 b = vec4(brightness);
+    return dot(step(vec4(6.25, 18.75, 31.25, 43.75), b), vec4(1.0)) +
+           dot(step(vec4(56.25, 68.75, 81.25, 93.75), b), vec4(1.0));
+}
+
+// The CPU filter's rule on whole levels: the eighths as three binary digits,
+// worth floor(v / 2), floor(v / 4) and floor(v / 8); all eight the level.
+vec3 dim(vec3 level, float eighths) {
+    if (eighths >= 8.0)
         return level;
-    if (rule == 3.0)
-        return half_level + quarter_level;
-    if (rule == 2.0)
-        return half_level;
-    if (rule == 1.0)
-        return quarter_level;
-    return vec3(0.0);
+    float halves = step(4.0, eighths);
+    float quarters = step(2.0, eighths - 4.0 * halves);
+    float eighth = eighths - 4.0 * halves - 2.0 * quarters;
+    return halves * floor(level * 0.5) + quarters * floor(level * 0.25) +
+           eighth * floor(level * 0.125);
+}
+
+// floor(a * c / 2^w) for whole a and c below 2^w, w from 5 to 8, given
+// sixteenths = 16 / 2^w: a and c split into sixteens and ones, so that no
+// number on the way passes 2047 and mediump keeps it exact too.
+vec3 scaled_product(vec3 a, vec3 c, vec3 sixteenths) {
+    vec3 a_high = floor(a * 0.0625);
+    vec3 a_low = a - 16.0 * a_high;
+    vec3 c_high = floor(c * 0.0625);
+    vec3 c_low = c - 16.0 * c_high;
+    vec3 middle = a_high * c_low + a_low * c_high + floor(a_low * c_low * 0.0625);
+    return 16.0 * sixteenths * a_high * c_high + floor(middle * sixteenths);
+}
+
+// Hybrid lines: the dimmed level r of level c becomes
+// r + floor((c - r) * c / 2^w), so bright pixels keep most of their level.
+vec3 hybrid(vec3 level, vec3 dimmed, vec3 sixteenths) {
+    return dimmed + scaled_product(level - dimmed, level, sixteenths);
+}
+
+// How many of a block's rows (or columns) are dimmed, at the block's top
+// (left), for a block `scale` output pixels high (wide): asked for 0,
+// floor(scale / 2); else as many as asked, rounded, up to one fewer than the
+// block's whole pixels. A scale that mediump's division leaves a hair under
+// a whole number still counts as that one.
+vec2 dimmed_rows(vec2 scale, float asked) {
+    float rows = floor(max(asked, 0.0) + 0.5);
+    return rows == 0.0 ? floor(scale * 0.5 + 0.01) : min(vec2(rows), floor(scale + 0.01) - 1.0);
 }
 
 // round(level * 255 / top) with whole numbers below 512 alone, exact in
@@ -68,7 +139,12 @@ vec3 to_8bit(vec3 level, vec3 top, vec3 whole) {
 }
 
 void main() {
-    vec2 position = vTexCoord * global.SourceSize.xy;
+    // Fragment centres sit half an output pixel inside their pixel, so its
+    // index is safe from rounding whatever the precision.
+    vec2 in_size = global.SourceSize.xy;
+    vec2 out_size = global.OutputSize.xy;
+    vec2 output_pixel = floor(vTexCoord * out_size);
+    vec2 position = on_edges(vTexCoord * in_size, output_pixel, in_size, out_size);
     vec2 texel = floor(position);
     vec3 colour = texelFetch(Source, ivec2(texel), 0).rgb;
 
@@ -77,24 +153,26 @@ void main() {
     bool rgb565 = global.SCANLINE50_RGB565 != 0.0;
     vec3 top = rgb565 ? vec3(31.0, 63.0, 31.0) : vec3(255.0);
     vec3 whole = rgb565 ? vec3(8.0, 4.0, 8.0) : vec3(1.0);
+    vec3 sixteenths = rgb565 ? vec3(0.5, 0.25, 0.5) : vec3(0.0625);
     vec3 level = floor(colour * top + 0.5);
 
-    // The column and row inside the source pixel's block, from the texture
-    // coordinate: fragment centres sit half an output pixel inside it, far
-    // from an edge. A scale that mediump's division leaves a hair under a
-    // whole number still counts as that one.
-    vec2 scale = global.OutputSize.xy / global.SourceSize.xy;
-    // Paired: a frame of 400 lines or more is taken as line-doubled, each
-    // pair of its lines one block twice as tall (halving is exact in any
-    // precision). Vertical lines dim columns, which this leaves alone.
-    if (global.SCANLINE50_TALL_FRAMES != 0.0 && global.SourceSize.y >= 400.0) {
-        position.y *= 0.5;
-        scale.y *= 2.0;
-    }
-    vec2 inside = floor((position - floor(position)) * scale);
-    vec2 dimmed = floor(scale * 0.5 + 0.01);
+    // The column and row inside the source pixel's block. Paired: a frame
+    // of 400 lines or more is taken as line-doubled, each pair of its lines
+    // one block twice as tall (halving is exact in any precision). Vertical
+    // lines dim columns, which this leaves alone.
+    vec2 blocks = vec2(1.0);
+    if (global.SCANLINE50_TALL_FRAMES != 0.0 && in_size.y >= 400.0)
+        blocks.y = 2.0;
+    vec2 scale = out_size / in_size * blocks;
+    vec2 inside = inside_block(position / blocks, scale, output_pixel, blocks, in_size, out_size);
+    vec2 dimmed = dimmed_rows(scale, global.SCANLINE50_DIMMED_ROWS);
     bool in_line = global.SCANLINE50_LINES != 0.0 ? inside.x < dimmed.x : inside.y < dimmed.y;
-    float rule = in_line ? brightness_step() : 4.0;
 
-    FragColor = vec4(to_8bit(dim(level, rule), top, whole) / 255.0, 1.0);
+    vec3 shaded = level;
+    if (in_line) {
+        shaded = dim(level, brightness_eighths(global.SCANLINE50_BRIGHTNESS));
+        if (global.SCANLINE50_HYBRID != 0.0)
+            shaded = hybrid(level, shaded, sixteenths);
+    }
+    FragColor = vec4(to_8bit(shaded, top, whole) / 255.0, 1.0);
 }

@@ -48,7 +48,7 @@ RUN_TIMEOUT_SECONDS = 30
 MAX_FRAMES = 5
 SHOT_FRAME = 4
 PARAMETERS = ("SCANLINE50_BRIGHTNESS", "SCANLINE50_RGB565", "SCANLINE50_LINES",
-              "SCANLINE50_TALL_FRAMES")
+              "SCANLINE50_TALL_FRAMES", "SCANLINE50_DIMMED_ROWS", "SCANLINE50_HYBRID")
 
 # What RetroArch 1.14 prints (with --verbose) when it draws without the
 # preset's shader, though it exits with 0.
@@ -121,6 +121,8 @@ class Case:
     rgb565: float = None
     lines: float = None  # SCANLINE50_LINES, or the CPU filter's lines = vertical
     tall_frames: float = None  # SCANLINE50_TALL_FRAMES, or tall_frames = paired
+    dimmed_rows: float = None  # SCANLINE50_DIMMED_ROWS, or dimmed_rows (0: the default)
+    hybrid: float = None  # SCANLINE50_HYBRID, or hybrid = on
     # The core's frame sizes in turn, as a game that switches modes draws
     # them: the first its base geometry (which sizes the viewport), the
     # largest its announced maximum; `size` is the one the screenshot shows.
@@ -154,7 +156,8 @@ class Case:
         return brightness, rgb565
 
     def parameters(self):
-        return dict(zip(PARAMETERS, (self.brightness, self.rgb565, self.lines, self.tall_frames)))
+        return dict(zip(PARAMETERS, (self.brightness, self.rgb565, self.lines, self.tall_frames,
+                                     self.dimmed_rows, self.hybrid)))
 
     def viewport(self):
         """Integer scaling sizes it from the core's base geometry."""
@@ -170,6 +173,8 @@ class Case:
         brightness, rgb565 = self.effective()
         lines = self.lines or 0
         tall_frames = self.tall_frames or 0
+        dimmed_rows = self.dimmed_rows or 0
+        hybrid = self.hybrid or 0
         widenings = [model.widen_replicating if self.replicated else model.widen_rounding]
         gles_rgb565 = self.gl and CONTEXTS[self.context].arch != "host" and self.fmt == "rgb565"
         if self.preset == "cpu":
@@ -180,7 +185,9 @@ class Case:
             width = self.size[0] * self.scale
             pictures = [model.cpu_filter_picture(self.fmt, words, brightness, self.scale, widen,
                                                  lines=lines, tall_frames=tall_frames,
-                                                 largest_height=largest)
+                                                 largest_height=largest,
+                                                 dimmed=dimmed_rows or None,
+                                                 hybrid_lines=hybrid != 0)
                         for widen in widenings]
             # RetroArch shows a paired frame's output of fewer rows in the
             # viewport of the core's base geometry.
@@ -192,7 +199,8 @@ class Case:
         return [model.expected_picture(self.fmt, words, self.scale, brightness, rgb565, widen,
                                        rows_up=self.gpu_core, lines=lines,
                                        tall_frames=tall_frames, pass_size=pass_size,
-                                       viewport=self.viewport() if viewport else pass_size)
+                                       viewport=self.viewport() if viewport else pass_size,
+                                       asked_rows=dimmed_rows, hybrid_lines=hybrid)
                 for widen in widenings]
 
 
@@ -286,6 +294,8 @@ def retroarch_config(case):
             ("video_fullscreen", "false"),
             ("video_scale", case.scale),
             ("video_scale_integer", "true"),
+            # The window at its scale, up to the screen's 1200 rows (else 1080).
+            ("video_window_auto_height_max", "1200"),
             ("video_smooth", "true" if case.smooth else "false"),
             ("video_gpu_screenshot", "true"),
             ("video_shader_enable", "true"),
@@ -372,10 +382,16 @@ def gl_picture(case, tools, display, work):
         filters.mkdir()
         os.symlink(tools.cpu_filter, filters / tools.cpu_filter.name)
         filt = filters / "case.filt"
-        filt.write_text(f'filter = scanline50\nscanline50_brightness = "{case.brightness}"\n'
-                        f'scanline50_scale = "{case.scale}"\n'
-                        f'scanline50_lines = "{"vertical" if case.lines else "horizontal"}"\n'
-                        f'scanline50_tall_frames = "{"paired" if case.tall_frames else "full"}"\n')
+        settings = (f'filter = scanline50\nscanline50_brightness = "{case.brightness}"\n'
+                    f'scanline50_scale = "{case.scale}"\n'
+                    f'scanline50_lines = "{"vertical" if case.lines else "horizontal"}"\n'
+                    f'scanline50_tall_frames = "{"paired" if case.tall_frames else "full"}"\n')
+        # The line controls only where a case sets them.
+        if case.dimmed_rows is not None:
+            settings += f'scanline50_dimmed_rows = "{case.dimmed_rows}"\n'
+        if case.hybrid is not None:
+            settings += f'scanline50_hybrid = "{"on" if case.hybrid else "off"}"\n'
+        filt.write_text(settings)
         picture, log_text = run_retroarch(case, tools, display, work, [],
                                           f'video_filter = "{filt}"\n')
         if "[SoftFilter]: Found plug: Scanline50 (scanline50)." not in log_text:
@@ -492,10 +508,12 @@ def glslang_check(name, gles, core_level, highest, variant, tools, work):
 # What Quick Menu -> Shaders -> Shader Parameters offers: (default, minimum,
 # maximum, step) of each parameter, the same in every shader file.
 MENU = {
-    "SCANLINE50_BRIGHTNESS": (50, 0, 100, 25),
+    "SCANLINE50_BRIGHTNESS": (50, 0, 100, 12.5),
     "SCANLINE50_RGB565": (0, 0, 1, 1),
     "SCANLINE50_LINES": (0, 0, 1, 1),
     "SCANLINE50_TALL_FRAMES": (0, 0, 1, 1),
+    "SCANLINE50_DIMMED_ROWS": (0, 0, 7, 1),
+    "SCANLINE50_HYBRID": (0, 0, 1, 1),
 }
 
 
@@ -779,6 +797,96 @@ def looks_cases():
     return table
 
 
+def line_controls_cases():
+    """Brightness in eighths, the dimmed rows of a block and hybrid lines:
+    each against the model, and the CPU filter's same setting against it
+    wherever the filter draws that look in the same viewport."""
+    table = []
+
+    def with_cpu_filter(case):
+        table.append(case)
+        table.append(dataclasses.replace(case, name=f"cpu_filter_{case.name}", preset="cpu",
+                                         rgb565=None, slang=False, same_as=case.name))
+
+    # Each eighth in the 2x pass, both formats; one read at 8 bits.
+    for i, brightness in enumerate(model.BRIGHTNESS_EIGHTHS):
+        for fmt in model.FORMATS:
+            case = Case(shader_2x_name(fmt, brightness, int(fmt == "rgb565")), fmt, SIZE_AT_2X,
+                        2, brightness=brightness, rgb565=int(fmt == "rgb565"))
+            if (i + (fmt == "rgb565")) % 2:
+                with_cpu_filter(case)
+            else:
+                table.append(case)
+    table.append(Case(shader_2x_name("rgb565", 37.5, 0), "rgb565", SIZE_AT_2X, 2,
+                      brightness=37.5, rgb565=0))
+
+    # Dimmed rows (or columns) at each scale: (scale, rows asked, format,
+    # vertical, the CPU filter beside it). 2x takes only 1, a larger number
+    # is one fewer than the scale, and at 1x none is dimmed.
+    for scale, rows, fmt, lines, cpu in (
+            (2, 1, "rgb565", 0, True), (2, 3, "xrgb8888", 0, False),
+            (1, 1, "xrgb8888", 0, False), (3, 2, "xrgb8888", 0, True),
+            (4, 1, "rgb565", 0, True), (4, 3, "xrgb8888", 1, True),
+            (5, 9, "rgb565", 0, False), (6, 5, "xrgb8888", 1, False)):
+        preset = "scanline50" if scale == 2 else ANYSCALE
+        size = SIZE_AT_2X if scale == 2 else SIZE_AT_SCALE[scale]
+        case = Case(f"dimmed_rows{rows}_{preset}_x{scale}_{fmt}{'_vertical' * lines}", fmt, size,
+                    scale, preset=preset, brightness=25 * (scale % 4), rgb565=int(fmt == "rgb565"),
+                    lines=lines, dimmed_rows=rows)
+        if cpu:
+            with_cpu_filter(case)
+        else:
+            table.append(case)
+    # Paired at 4x: a block of four rows showing two lines, its top rows
+    # dimmed whichever line they show.
+    narrow = tuple((65, h) for _, h in SWITCHING[448])
+    for rows in (1, 3):
+        with_cpu_filter(Case(f"dimmed_rows{rows}_paired_anyscale_x4_448_xrgb8888", "xrgb8888",
+                             (65, 448), 4, preset=ANYSCALE, brightness=50, rgb565=0,
+                             tall_frames=1, sizes=narrow, dimmed_rows=rows))
+
+    # Hybrid lines: both formats, both readings of RGB565, several
+    # strengths, more rows, a paired frame.
+    for fmt, brightness, rgb565, cpu in (
+            ("xrgb8888", 50, 0, True), ("rgb565", 50, 1, True), ("rgb565", 0, 0, False),
+            ("xrgb8888", 87.5, 0, True), ("rgb565", 12.5, 1, True), ("xrgb8888", 100, 0, False)):
+        case = Case(f"hybrid_{shader_2x_name(fmt, brightness, rgb565)}", fmt, SIZE_AT_2X, 2,
+                    brightness=brightness, rgb565=rgb565, hybrid=1)
+        if cpu:
+            with_cpu_filter(case)
+        else:
+            table.append(case)
+    with_cpu_filter(Case("hybrid_dimmed_rows1_anyscale_x4_rgb565_brightness25", "rgb565",
+                         SIZE_AT_SCALE[4], 4, preset=ANYSCALE, brightness=25, rgb565=1,
+                         dimmed_rows=1, hybrid=1))
+    cpu = "cpu_filter_hybrid_paired_448_rgb565"
+    table.append(Case(cpu, "rgb565", TALL_FRAME, 2, preset="cpu", brightness=62.5, tall_frames=1,
+                      sizes=SWITCHING[448], hybrid=1, slang=False))
+    table.append(Case("hybrid_paired_scanline50_448_rgb565", "rgb565", TALL_FRAME, 2,
+                      brightness=62.5, rgb565=1, tall_frames=1, sizes=SWITCHING[448], hybrid=1,
+                      same_as=cpu))
+    # Today's settings given as defaults draw today's pictures.
+    table.append(Case("defaults_x2_xrgb8888", "xrgb8888", SIZE_AT_2X, 2, brightness=50, rgb565=0,
+                      dimmed_rows=0, hybrid=0, same_as=shader_2x_name("xrgb8888", 50, 0)))
+    return table
+
+
+# Tall frames of cores whose base geometry is half as high, where the
+# anyscale pass at an odd integer scale puts every other row's centre
+# exactly on the edge of two lines (1.5 rows a line at 3x): full and paired.
+EDGE_SIZES = {0: ((131, 130), (131, 260), (131, 260)), 1: ((131, 200), (131, 400), (131, 400))}
+
+
+def edge_cases():
+    """The anyscale pass at every integer scale on a frame whose lines all
+    differ: a centre on an edge shows the later line in gl and in slang."""
+    return [Case(f"edges_anyscale_x{scale}_{sizes[1][1]}{'_paired' * paired}_{fmt}", fmt,
+                 sizes[1], scale, preset=ANYSCALE, brightness=25 * (scale % 5), rgb565=0,
+                 tall_frames=paired, sizes=sizes)
+            for paired, sizes in EDGE_SIZES.items() for scale in range(1, 7)
+            for fmt in ("xrgb8888" if (scale + paired) % 2 else "rgb565",)]
+
+
 def cases():
     table = []
     # The 2x pass, every brightness, both formats, both readings of the pixels.
@@ -851,7 +959,8 @@ def cases():
     # The harness sees a shader RetroArch could not compile.
     table.append(Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50,
                       slang=False, control="broken"))
-    return table + looks_cases() + [case for context in CONTEXTS if context != "gl"
+    return table + looks_cases() + line_controls_cases() + edge_cases() + [
+        case for context in CONTEXTS if context != "gl"
                     for case in context_cases(context)]
 
 
@@ -861,9 +970,12 @@ def context_cases(context):
     RGB565, the 2x pass and the viewport-sized one at 1x, 3x and 4x,
     smoothing on, a halfway brightness, a shipped preset as it is, vertical
     lines in both passes, a 448-line frame paired in both, the 400-line rule
-    each way, and both parameters set; and the controls that show the
-    context strict."""
+    each way, and both parameters set; an eighth, dimmed rows and hybrid
+    lines in both readings, and centres on the edges of lines, full and
+    paired; and the controls that show the context strict."""
     anyscale = "scanline50-anyscale"
+    narrow_edges = {paired: tuple((45, h) for _, h in sizes)
+                    for paired, sizes in EDGE_SIZES.items()}
     table = [
         Case("x2_xrgb8888_brightness75", "xrgb8888", SIZE_AT_2X, 2, brightness=75, rgb565=0),
         Case("x2_rgb565_brightness25_rgb565_1", "rgb565", SIZE_AT_2X, 2, brightness=25, rgb565=1),
@@ -890,6 +1002,15 @@ def context_cases(context):
         Case("vertical_paired_anyscale_448_xrgb8888", "xrgb8888", (255, 448), 2,
              preset=anyscale, brightness=50, rgb565=0, lines=1, tall_frames=1,
              sizes=SWITCHING_255[448]),
+        Case("hybrid_x2_rgb565_brightness37.5_rgb565_1", "rgb565", SIZE_AT_2X, 2,
+             brightness=37.5, rgb565=1, hybrid=1),
+        Case("hybrid_dimmed_rows1_anyscale_x4_xrgb8888_brightness87.5", "xrgb8888",
+             SIZE_AT_SCALE[4], 4, preset=anyscale, brightness=87.5, rgb565=0, dimmed_rows=1,
+             hybrid=1),
+        Case("edges_anyscale_x5_260_xrgb8888", "xrgb8888", (45, 260), 5, preset=anyscale,
+             brightness=0, rgb565=0, sizes=narrow_edges[0]),
+        Case("edges_anyscale_x3_400_paired_rgb565", "rgb565", (45, 400), 3, preset=anyscale,
+             brightness=75, rgb565=1, tall_frames=1, sizes=narrow_edges[1]),
         Case("broken_shader_seen", "xrgb8888", SIZE_AT_2X, 2, brightness=50, control="broken"),
     ]
     # GLSL 1.30 is beyond a GL 2.x context, and GLES 2.0 has no GLSL ES 3.00.
