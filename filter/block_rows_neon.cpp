@@ -13,16 +13,32 @@
 
 namespace {
 
+// The lanes of one pixel size: loads, stores, the strength's masked shifts
+// and the hybrid step of a pixel p whose strength is r (dim_rule.h).  A mask
+// taken before the shift, (p & (m << k)) >> k, is the same as after it, and
+// lets the shift add in one instruction (vsra).
 struct Lanes16 {
     using Pixel = uint16_t;
     using Vector = uint16x8_t;
     static constexpr int kLanes = 8;
     static Vector Load(const unsigned char *src) { return vreinterpretq_u16_u8(vld1q_u8(src)); }
     static Vector Fill(Pixel p) { return vdupq_n_u16(p); }
-    static Vector Half(Vector p, Vector half) { return vandq_u16(vshrq_n_u16(p, 1), half); }
-    static Vector Any(Vector p, Vector keep, Vector half, Vector quarter) {
-        return vaddq_u16(vaddq_u16(vandq_u16(p, keep), Half(p, half)),
-                         vandq_u16(vshrq_n_u16(p, 2), quarter));
+    static Vector And(Vector a, Vector b) { return vandq_u16(a, b); }
+    template <int Bits> static Vector Shift(Vector p) { return vshrq_n_u16(p, Bits); }
+    template <int Bits> static Vector ShiftAdd(Vector sum, Vector p) {
+        return vsraq_n_u16(sum, p, Bits);
+    }
+    // Each 5/6/5 field's (c - r) * c, at most 63 * 63, in the field's own
+    // lanes by a 16-bit multiply, shifted down by the field's width and put
+    // back in place.
+    static Vector Hybrid(Vector p, Vector r) {
+        const Vector diff = vsubq_u16(p, r), five = vdupq_n_u16(0x1F), six = vdupq_n_u16(0x3F);
+        const Vector red = vshrq_n_u16(vmulq_u16(vshrq_n_u16(diff, 11), vshrq_n_u16(p, 11)), 5);
+        const Vector green = vshrq_n_u16(vmulq_u16(vandq_u16(vshrq_n_u16(diff, 5), six),
+                                                   vandq_u16(vshrq_n_u16(p, 5), six)),
+                                         6);
+        const Vector blue = vshrq_n_u16(vmulq_u16(vandq_u16(diff, five), vandq_u16(p, five)), 5);
+        return vaddq_u16(r, vsliq_n_u16(vsliq_n_u16(blue, green, 5), red, 11));
     }
     static void Store2(Pixel *dst, Vector a, Vector b) {
         const uint16x8x2_t blocks = {{a, b}};
@@ -44,10 +60,21 @@ struct Lanes32 {
     static constexpr int kLanes = 4;
     static Vector Load(const unsigned char *src) { return vreinterpretq_u32_u8(vld1q_u8(src)); }
     static Vector Fill(Pixel p) { return vdupq_n_u32(p); }
-    static Vector Half(Vector p, Vector half) { return vandq_u32(vshrq_n_u32(p, 1), half); }
-    static Vector Any(Vector p, Vector keep, Vector half, Vector quarter) {
-        return vaddq_u32(vaddq_u32(vandq_u32(p, keep), Half(p, half)),
-                         vandq_u32(vshrq_n_u32(p, 2), quarter));
+    static Vector And(Vector a, Vector b) { return vandq_u32(a, b); }
+    template <int Bits> static Vector Shift(Vector p) { return vshrq_n_u32(p, Bits); }
+    template <int Bits> static Vector ShiftAdd(Vector sum, Vector p) {
+        return vsraq_n_u32(sum, p, Bits);
+    }
+    // Each byte's (c - r) * c by widening multiplies of the two halves, whose
+    // high bytes, the odd ones of the products, are the floor over 256.
+    static Vector Hybrid(Vector p, Vector r) {
+        const uint8x16_t c = vreinterpretq_u8_u32(p), rc = vreinterpretq_u8_u32(r),
+                         diff = vsubq_u8(c, rc);
+        const uint16x8_t low = vmull_u8(vget_low_u8(diff), vget_low_u8(c)),
+                         high = vmull_u8(vget_high_u8(diff), vget_high_u8(c));
+        const uint8x16_t scaled =
+            vuzpq_u8(vreinterpretq_u8_u16(low), vreinterpretq_u8_u16(high)).val[1];
+        return vreinterpretq_u32_u8(vaddq_u8(rc, scaled));
     }
     static void Store2(Pixel *dst, Vector a, Vector b) {
         const uint32x4x2_t blocks = {{a, b}};
@@ -63,91 +90,79 @@ struct Lanes32 {
     }
 };
 
-// Draws a line's rows a vector of source pixels at a time: put(row, d, p)
-// stores a vector's blocks to one row, with `d` in the block's dimmed
-// columns and `p` in the others, from the pixels p and their rule d; for
-// horizontal lines (not Split) a dimmed row is put(row, d, d) and the others
-// put(row, p, p).  The rule takes the arithmetic of its shape.  Then the
-// last pixels one at a time.
-template <class L, int N, bool Split, RuleShape Shape, class Put>
-void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
-              MaskRule<typename L::Pixel> rule, Put put) {
+// A rule on a vector, with the arithmetic of its shape; the masks moved up
+// by their shifts.
+template <class L, RuleShape Shape> struct VectorRule {
     using Pixel = typename L::Pixel;
-    const auto keep = L::Fill(rule.keep), half = L::Fill(rule.half),
-               quarter = L::Fill(rule.quarter);
-    WithRows<N, Split>(rows, [&](auto run) {
-        const unsigned char *in = src;
-        Pixel *out = dst;
-        for (int n = width / L::kLanes; n > 0; --n, in += 16, out += N * L::kLanes) {
-            const auto p = L::Load(in);
-            auto d = p;
-            if constexpr (Shape == RuleShape::Half)
-                d = L::Half(p, half);
-            else if constexpr (Shape == RuleShape::Any)
-                d = L::Any(p, keep, half, quarter);
-            auto *row = reinterpret_cast<unsigned char *>(out);
-            int r = 0;
-            if constexpr (!Split)
-                for (; r < run.dimmed; ++r, row += run.step)
-                    put(reinterpret_cast<Pixel *>(row), d, d);
-            for (; r < run.count; ++r, row += run.step)
-                put(reinterpret_cast<Pixel *>(row), Split ? d : p, p);
-        }
-    });
-    DrawLineTail<N, Split>(src, dst, width - width % L::kLanes, width, rows, rule);
-}
-
-template <class L, int N, bool Split, class Put>
-void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
-              MaskRule<typename L::Pixel> rule, Put put) {
-    switch (ShapeOf(rule)) {
-    case RuleShape::Keep:
-        return DrawLine<L, N, Split, RuleShape::Keep>(src, dst, width, rows, rule, put);
-    case RuleShape::Half:
-        return DrawLine<L, N, Split, RuleShape::Half>(src, dst, width, rows, rule, put);
-    case RuleShape::Any:
-        return DrawLine<L, N, Split, RuleShape::Any>(src, dst, width, rows, rule, put);
+    using Vector = typename L::Vector;
+    Vector keep, half, quarter, eighth;
+    explicit VectorRule(DimRule<Pixel> r)
+        : keep(L::Fill(r.keep)), half(L::Fill(Pixel(r.half << 1))),
+          quarter(L::Fill(Pixel(r.quarter << 2))), eighth(L::Fill(Pixel(r.eighth << 3))) {}
+    Vector operator()(Vector p) const {
+        if constexpr (Shape == RuleShape::Keep) return p;
+        if constexpr (Shape == RuleShape::Half) return L::template Shift<1>(L::And(p, half));
+        const Vector r = L::template ShiftAdd<3>(
+            L::template ShiftAdd<2>(L::template ShiftAdd<1>(L::And(p, keep), L::And(p, half)),
+                                    L::And(p, quarter)),
+            L::And(p, eighth));
+        if constexpr (Shape == RuleShape::Any) return r;
+        return L::Hybrid(p, r);
     }
+};
+
+// Stores a vector's blocks to one row: `d` in the first `Columns` columns of
+// each block, `p` in the others.
+template <class L, int N, int Columns>
+void StoreBlocks(typename L::Pixel *row, typename L::Vector d, typename L::Vector p) {
+    const auto column = [d, p](int k) { return k < Columns ? d : p; };
+    if constexpr (N == 2)
+        L::Store2(row, column(0), column(1));
+    else if constexpr (N == 3)
+        L::Store3(row, column(0), column(1), column(2));
+    else
+        L::Store4(row, column(0), column(1), column(2), column(3));
+}
+
+// Draws a line's rows a vector of source pixels at a time, each row one
+// store of the vector's blocks: for vertical lines every row with the rule's
+// pixels in the first `Columns` columns of each block, for horizontal lines
+// (no columns) the dimmed rows all the rule's and the others all the pixels.
+// Then the last pixels one at a time.
+template <class L, int N, int Columns>
+void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
+              DimRule<typename L::Pixel> rule) {
+    using Pixel = typename L::Pixel;
+    WithShape(rule, [&](auto shape) {
+        const VectorRule<L, decltype(shape)::value> vectorRule(rule);
+        WithRows<N, Columns>(rows, [&](auto run) {
+            const unsigned char *in = src;
+            Pixel *out = dst;
+            for (int n = width / L::kLanes; n > 0; --n, in += 16, out += N * L::kLanes) {
+                const auto p = L::Load(in), d = vectorRule(p);
+                auto *row = reinterpret_cast<unsigned char *>(out);
+                int r = 0;
+                if constexpr (Columns == 0)
+                    for (; r < run.dimmed; ++r, row += run.step)
+                        StoreBlocks<L, N, N>(reinterpret_cast<Pixel *>(row), d, p);
+                for (; r < run.count; ++r, row += run.step)
+                    StoreBlocks<L, N, Columns>(reinterpret_cast<Pixel *>(row), d, p);
+            }
+        });
+    });
+    DrawLineTail<N, Columns>(src, dst, width - width % L::kLanes, width, rows, rule);
 }
 
 template <class L>
-void TwiceSplit(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
-                MaskRule<typename L::Pixel> rule) {
-    DrawLine<L, 2, true>(src, dst, width, rows, rule,
-                         [](auto *row, auto d, auto p) { L::Store2(row, d, p); });
-}
-
-template <class L>
-void Triple(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
-            MaskRule<typename L::Pixel> rule) {
-    DrawLine<L, 3, false>(src, dst, width, rows, rule,
-                          [](auto *row, auto d, auto) { L::Store3(row, d, d, d); });
-}
-
-template <class L>
-void TripleSplit(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
-                 MaskRule<typename L::Pixel> rule) {
-    DrawLine<L, 3, true>(src, dst, width, rows, rule,
-                         [](auto *row, auto d, auto p) { L::Store3(row, d, p, p); });
-}
-
-template <class L>
-void Quad(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
-          MaskRule<typename L::Pixel> rule) {
-    DrawLine<L, 4, false>(src, dst, width, rows, rule,
-                          [](auto *row, auto d, auto) { L::Store4(row, d, d, d, d); });
-}
-
-template <class L>
-void QuadSplit(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
-               MaskRule<typename L::Pixel> rule) {
-    DrawLine<L, 4, true>(src, dst, width, rows, rule,
-                         [](auto *row, auto d, auto p) { L::Store4(row, d, d, p, p); });
-}
+constexpr BlockRowSet<typename L::Pixel> kSet = {
+    DrawLine<L, 2, 0>,
+    DrawLine<L, 2, 1>,
+    DrawLine<L, 3, 0>,
+    {DrawLine<L, 3, 1>, DrawLine<L, 3, 2>},
+    DrawLine<L, 4, 0>,
+    {DrawLine<L, 4, 1>, DrawLine<L, 4, 2>, DrawLine<L, 4, 3>},
+};
 
 } // namespace
 
-const BlockRowSets kBlockRowsNeon = {
-    {TwiceSplit<Lanes16>, Triple<Lanes16>, TripleSplit<Lanes16>, Quad<Lanes16>, QuadSplit<Lanes16>},
-    {TwiceSplit<Lanes32>, Triple<Lanes32>, TripleSplit<Lanes32>, Quad<Lanes32>, QuadSplit<Lanes32>},
-};
+const BlockRowSets kBlockRowsNeon = {kSet<Lanes16>, kSet<Lanes32>};
