@@ -157,6 +157,7 @@ template <class L>
 constexpr BlockRowSet<typename L::Pixel> kSet = {
     DrawLine<L, 2, 0>,
     DrawLine<L, 2, 1>,
+    DrawLine<L, 2, 1>,
     DrawLine<L, 3, 0>,
     {DrawLine<L, 3, 1>, DrawLine<L, 3, 2>},
     DrawLine<L, 4, 0>,
