@@ -164,13 +164,14 @@ struct Model {
                                      unsigned h, size_t outStride) const {
         const size_t px = PixelBytes(format), rowBytes = OutWidth(w) * px;
         const unsigned n = unsigned(look.scale), rowsPerLine = RowsPerLine(h);
+        const unsigned dimmedRows = look.dimmedRows > 0 ? unsigned(look.dimmedRows) : n / 2;
         std::vector<unsigned char> out((OutHeight(h) - 1) * outStride + rowBytes, 0);
         for (unsigned y = 0; y < OutHeight(h); ++y) {
             const unsigned char *line = in + (y / rowsPerLine) * inStride;
             for (unsigned x = 0; x < OutWidth(w); ++x) {
                 const uint32_t p = ReadPixel(line + (x / n) * px, px);
-                const bool dim = (look.vertical ? x : y) % n < n / 2;
-                const uint32_t drawn = dim ? DimPixel(p, format, percent) : p;
+                const bool dim = (look.vertical ? x : y) % n < dimmedRows;
+                const uint32_t drawn = dim ? DimPixel(p, format, eighths, look.hybrid) : p;
                 std::memcpy(&out[y * outStride + x * px], &drawn, px);
             }
         }
@@ -644,14 +645,14 @@ TEST_F(Softfilter, OutputRowsStartAtAnyByte) {
                 for (const softfilter_simd_mask_t simd : DrawerMasks()) {
                     if (simd != CpuSimdMask() && !everyMask) continue;
                     const unsigned w = WidthFor(format, look, h, kStreamsOnOneBand);
-                    const Model model{format, 75, look, w, h};
+                    const Model model{format, 6, look, w, h};
                     const size_t outStride = model.OutWidth(w) * px + layout.pitchBytes;
                     const size_t outBytes =
                         (model.OutHeight(h) - 1) * outStride + model.OutWidth(w) * px;
                     SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
                                  std::to_string(w) + " x " + std::to_string(h) + ", pitch " +
                                  std::to_string(outStride) + ", mask " + std::to_string(simd));
-                    SoftfilterInstance filter(module_, format, w, h, 1, SettingsFor(75, look),
+                    SoftfilterInstance filter(module_, format, w, h, 1, SettingsFor(6, look),
                                               simd);
                     const size_t inStride = w * px;
                     GuardedBuffer in(h * inStride);
@@ -678,14 +679,14 @@ TEST_F(Softfilter, OverlappingRowsOnSeveralThreadsLetTheLaterWin) {
         for (const LookCase &look : kLooks) {
             const size_t px = PixelBytes(format);
             const unsigned w = WidthFor(format, look, h, size_t(5) << 20);
-            const Model model{format, 25, look, w, h};
+            const Model model{format, 2, look, w, h};
             const size_t rowBytes = model.OutWidth(w) * px;
             // A pixel of overlap, and rows three to a row's length.
             for (const size_t outStride : {rowBytes - px, rowBytes / px / 3 * px}) {
                 SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
                              std::to_string(w) + " x " + std::to_string(h) + ", pitch " +
                              std::to_string(outStride));
-                SoftfilterSettings settings = SettingsFor(25, look);
+                SoftfilterSettings settings = SettingsFor(2, look);
                 void *filter = impl_->create(&kSoftfilterConfig, format, format, w, h, threads,
                                              CpuSimdMask(), &settings);
                 ASSERT_NE(filter, nullptr);
