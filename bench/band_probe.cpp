@@ -9,7 +9,7 @@ namespace {
 
 // The probe's own instantiations of the band drawing (see band_drawing.h).
 struct ProbeTag {
-    static const BlockRowSets *Rows() { return kBaselineBlockRows; }
+    static constexpr const BlockRowSets *kRows = kBaselineBlockRows;
 };
 
 struct Probe {

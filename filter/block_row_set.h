@@ -28,7 +28,8 @@
 // row is alike, rule(p) in the first d columns of each block and p in the
 // others, a row of its own for each d.  The compiler's 2x rows draw the
 // rules of masks as fast as any, but the hybrid rule a pixel at a time: the
-// hybrid rows are for it.
+// hybrid rows are for it.  Every set has every 3x, 4x and hybrid row, which
+// its drawer then draws without scalar rows beside them.
 template <class Pixel> struct BlockRowSet {
     using Row = void (*)(const unsigned char *src, Pixel *dst, int width, LineRows rows,
                          DimRule<Pixel> rule);

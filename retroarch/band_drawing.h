@@ -4,7 +4,7 @@
 // instantiates DrawBand<Format, Tag> with a tag type of its own, declared in
 // an unnamed namespace, to draw the same scalar rows vectorised for its CPU
 // feature.  The tag also names the block rows written by hand that its unit
-// draws with (block_row_set.h): Tag::Rows() is the set, or nullptr where the
+// draws with (block_row_set.h): Tag::kRows is the set, or nullptr where the
 // scalar rows draw every look.
 //
 // Why the tag: a template instantiated on a type of internal linkage has
@@ -56,6 +56,28 @@ typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *set
     return look.vertical ? rows.quadSplit[look.dimmed - 1] : rows.quad;
 }
 
+// Draws the band by `fast`, a hand-written row of the tag's set, each
+// line's rows together, cached or through the streaming buffer.
+template <class Tag, class Format, int N, bool Streams>
+void DrawSetRows(const Band &b, typename BlockRowSet<typename Format::Pixel>::Row fast,
+                 DimRule<typename Format::Pixel> rule) {
+    using Pixel = typename Format::Pixel;
+    using Line = PixelLine<Pixel, Tag>;
+    const auto line = [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
+#ifdef HAS_SSE2_ROWS
+        if constexpr (Streams)
+            return StreamLineThrough<N>(Line{s}, d, w, rows,
+                                        [fast, rule](Line p, Pixel *out, int n, LineRows r) {
+                                            fast(p.bytes, out, n, r, rule);
+                                        });
+#endif
+        fast(s, d, w, rows, rule);
+    };
+    DrawLineRuns(b.src, static_cast<ptrdiff_t>(b.srcStride), reinterpret_cast<Pixel *>(b.dst),
+                 b.dstStride, size_t(N) * b.width * sizeof(Pixel), static_cast<int>(b.width),
+                 b.firstRow, b.rows, b.pattern, line);
+}
+
 // Draws the band with `dim`, the dimmed pixel's rule, which is `rule` as
 // data, in blocks of N, cached or streamed: by the tag's hand-written row
 // where it has one for the look, else by the scalar rows.
@@ -73,23 +95,8 @@ void DrawBlocks(const Band &b, Dim dim, DimRule<typename Format::Pixel> rule) {
         };
     };
     const auto copy = [](Pixel p) { return p; };
-    if (const auto fast = SetRow<Tag, Format, N>(Tag::Rows(), b.look)) {
-        // Each line's rows together, cached or through the streaming buffer.
-        const auto line = [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
-#ifdef HAS_SSE2_ROWS
-            if constexpr (Streams)
-                return StreamLineThrough<N>(Line{s}, d, w, rows,
-                                            [fast, rule](Line p, Pixel *out, int n, LineRows r) {
-                                                fast(p.bytes, out, n, r, rule);
-                                            });
-#endif
-            fast(s, d, w, rows, rule);
-        };
-        return DrawLineRuns(b.src, static_cast<ptrdiff_t>(b.srcStride),
-                            reinterpret_cast<Pixel *>(b.dst), b.dstStride,
-                            size_t(N) * b.width * sizeof(Pixel), static_cast<int>(b.width),
-                            b.firstRow, b.rows, b.pattern, line);
-    }
+    if (const auto fast = SetRow<Tag, Format, N>(Tag::kRows, b.look))
+        return DrawSetRows<Tag, Format, N, Streams>(b, fast, rule);
     if (b.look.vertical) {
         const int columns = b.look.dimmed;
         const auto row = rowOf([dim, columns](Line s, Pixel *d, int w) {
@@ -104,11 +111,19 @@ void DrawBlocks(const Band &b, Dim dim, DimRule<typename Format::Pixel> rule) {
 
 // The dimmed pixel's rule for the band's look, as a lambda for the scalar
 // rows and as data for the hand-written ones.  The five brightnesses of
-// whole quarters are lambdas of their own, of the least arithmetic.
+// whole quarters are lambdas of their own, of the least arithmetic.  Every
+// set has every 3x and 4x row and the hybrid ones (block_row_set.h), so
+// those looks are drawn by the set alone: no scalar rows are built for them
+// beside it.
 template <class Tag, class Format, int N, bool Streams> void DrawDimmed(const Band &b) {
     using Pixel = typename Format::Pixel;
     constexpr Pixel kHalf = Format::kHalf, kQuarter = Format::kQuarter;
     const DimRule<Pixel> rule = RuleOf<Format>(b.look);
+    if constexpr (Tag::kRows != nullptr) {
+        if (N > 2 || b.look.hybrid)
+            return DrawSetRows<Tag, Format, N, Streams>(
+                b, SetRow<Tag, Format, N>(Tag::kRows, b.look), rule);
+    }
     if (b.look.hybrid)
         return DrawBlocks<Tag, Format, N, Streams>(b, [rule](Pixel p) { return rule(p); }, rule);
     switch (b.look.eighths) {

@@ -13,7 +13,7 @@
 
 namespace {
 struct Avx2 {
-    static const BlockRowSets *Rows() { return &kBlockRowsAvx2; }
+    static constexpr const BlockRowSets *kRows = &kBlockRowsAvx2;
 };
 } // namespace
 

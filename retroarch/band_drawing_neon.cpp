@@ -10,7 +10,7 @@
 
 namespace {
 struct Neon {
-    static const BlockRowSets *Rows() { return &kBlockRowsNeon; }
+    static constexpr const BlockRowSets *kRows = &kBlockRowsNeon;
 };
 } // namespace
 

@@ -12,7 +12,7 @@
 
 namespace {
 struct Ssse3 {
-    static const BlockRowSets *Rows() { return &kBlockRowsSsse3; }
+    static constexpr const BlockRowSets *kRows = &kBlockRowsSsse3;
 };
 } // namespace
 

@@ -24,7 +24,7 @@ size_t PixelBytes(unsigned format) { return format == SOFTFILTER_FMT_RGB565 ? 2 
 // This unit's own instantiations of the band drawing (see band_drawing.h),
 // with the baseline's hand-written rows.
 struct Baseline {
-    static const BlockRowSets *Rows() { return kBaselineBlockRows; }
+    static constexpr const BlockRowSets *kRows = kBaselineBlockRows;
 };
 
 struct Filter {

@@ -352,6 +352,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, FastRows, testing::ValuesIn(AllRows()),
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FastRows);
 
+// Every set has every 3x, 4x and hybrid row: the drawers draw those looks
+// by their set alone, with no scalar rows to fall back on.
+TEST(FastRowSet, HasEveryRowItsDrawerDrawsByItAlone) {
+    const auto check = [](const char *name, const auto &rows) {
+        EXPECT_TRUE(rows.hybridTwice && rows.hybridTwiceSplit && rows.triple &&
+                    rows.tripleSplit[0] && rows.tripleSplit[1] && rows.quad &&
+                    rows.quadSplit[0] && rows.quadSplit[1] && rows.quadSplit[2])
+            << name;
+    };
+    for (const auto &[name, set] : HandWrittenSets()) {
+        check(name, set->rgb565);
+        check(name, set->xrgb8888);
+    }
+}
+
 TEST(FastRowSet, IsBuilt) {
 #ifndef HAS_SSE2_ROWS
     GTEST_SKIP() << "a scalar-only build has no fast rows to compare";
