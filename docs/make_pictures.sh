@@ -58,6 +58,15 @@ crop() {
     echo "docs/$3"
 }
 
+# beside FRAME FRAME OUT: the same crop of two recorded frames side by side,
+# each enlarged twice.
+beside() {
+    ffmpeg -v error -y -i "$work/$1.png" -i "$work/$2.png" -filter_complex \
+        "[0]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor,pad=iw+8:ih:0:0:white[a];[1]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor[b];[a][b]hstack" \
+        docs/"$3"
+    echo "docs/$3"
+}
+
 nes=nestopia_libretro.so
 snes=bsnes_mercury_balanced_libretro.so
 # The NES core shows 256 x 224 (8 lines cut top and bottom); frame 30 is
@@ -85,10 +94,7 @@ crop nes 192:160:160:102 look_vertical.png
 # lines (each line twice): frame 40 and frame 100.
 record "$filters/Scanline50_Paired.filt" $snes scene.sfc 512x448 100 tall
 record "$filters/Scanline50_Paired.filt" $snes scene.sfc 512x448 40 short
-ffmpeg -v error -y -i "$work/short.png" -i "$work/tall.png" -filter_complex \
-    "[0]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor,pad=iw+8:ih:0:0:white[a];[1]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor[b];[a][b]hstack" \
-    docs/look_paired.png
-echo docs/look_paired.png
+beside short tall look_paired.png
 # The same 448-line frame through the 2x preset is 896 rows high: the same
 # part of the picture, enlarged twice across and once down to the height of
 # the others.
@@ -108,10 +114,7 @@ record "$filters/Scanline50_Hybrid.filt" $nes scene.nes 512x448 30 nes
 crop nes 192:160:160:102 look_hybrid.png
 record "$work/filters/Scanline50_Paired_Hybrid.filt" $snes scene.sfc 512x448 100 tall
 record "$work/filters/Scanline50_Paired_Hybrid.filt" $snes scene.sfc 512x448 40 short
-ffmpeg -v error -y -i "$work/short.png" -i "$work/tall.png" -filter_complex \
-    "[0]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor,pad=iw+8:ih:0:0:white[a];[1]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor[b];[a][b]hstack" \
-    docs/look_paired_hybrid.png
-echo docs/look_paired_hybrid.png
+beside short tall look_paired_hybrid.png
 
 # The shader's looks: RetroArch's gl driver (Mesa) under Xvfb draws the
 # frame through a preset of scanline50.glsl's 2x pass, integer scale 2 at
@@ -162,9 +165,6 @@ CFG
 # Both cores draw XRGB8888: SCANLINE50_RGB565 stays 0.
 shoot $snes scene.sfc 100 paired SCANLINE50_TALL_FRAMES=1
 shoot $snes scene.sfc 100 full
-ffmpeg -v error -y -i "$work/paired.png" -i "$work/full.png" -filter_complex \
-    "[0]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor,pad=iw+8:ih:0:0:white[a];[1]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor[b];[a][b]hstack" \
-    docs/shader_paired.png
-echo docs/shader_paired.png
+beside paired full shader_paired.png
 shoot $nes scene.nes 30 vertical SCANLINE50_LINES=1
 crop vertical 192:160:160:102 shader_vertical.png
