@@ -62,9 +62,9 @@ template <class Tag, class Format, int N, bool Streams>
 void DrawSetRows(const Band &b, typename BlockRowSet<typename Format::Pixel>::Row fast,
                  DimRule<typename Format::Pixel> rule) {
     using Pixel = typename Format::Pixel;
-    using Line = PixelLine<Pixel, Tag>;
     const auto line = [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
 #ifdef HAS_SSE2_ROWS
+        using Line = PixelLine<Pixel, Tag>;
         if constexpr (Streams)
             return StreamLineThrough<N>(Line{s}, d, w, rows,
                                         [fast, rule](Line p, Pixel *out, int n, LineRows r) {
