@@ -84,7 +84,8 @@ void StreamOffPixels(Line src, Pixel *dst, int width, Draw draw) {
 
 // Past the caches, non-temporal stores, which must be aligned: pixel pairs up
 // to the row's first 16-byte boundary, then aligned stores of a vector of
-// source pixels doubled a step, then pairs again.
+// source pixels doubled a step, then pairs again; a row off its pixels'
+// alignment by StreamOffPixels.
 // `src` is a pointer to the pixels or a PixelLine.
 template <class Line, class Pixel, class Draw>
 void StreamRow(Line src, Pixel *dst, int width, Draw draw) {
