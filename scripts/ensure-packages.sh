@@ -134,8 +134,9 @@ build_packages() {
     echo $words
 }
 
-# GoogleTest, built from its sources by every build with tests, and Google
-# Benchmark for the x86 Linux builds' benchmark.
+# What a build's tests and benchmark take beside it: GoogleTest, built from
+# its sources, the machine's g++ and Python for the suites' own programs and
+# checks, and Google Benchmark for the x86 Linux builds' benchmark.
 test_build_packages() {
     words="g++ googletest python3"
     for preset in "$@"; do

@@ -157,14 +157,15 @@ removed=$(cut -d' ' -f1 "$work/packages-installed" | LC_ALL=C comm -23 "$work/pa
 
 # What the quick start installed and what it compiled, kept in WORK: none of
 # it may be a test framework, Wine, qemu or a Windows compiler, nor a test or
-# a benchmark.  The steps are the outputs each build tree's Ninja log holds.
+# a benchmark.  The steps are the outputs each build tree's Ninja log holds,
+# some of them named there by their path in the root.
 cut -d' ' -f1 "$work/packages-installed" | LC_ALL=C comm -13 "$work/packages-fresh.names" - >"$work/packages-added"
 unwanted=$(sed 's/:.*//' "$work/packages-added" |
     grep -E '^(googletest|libgtest-dev|libgmock-dev|google-mock|libbenchmark.*|.*wine.*|qemu.*|.*mingw-w64.*)$' || true)
 [ -z "$unwanted" ] || fail "the quick start installed what only tests or Windows builds need: $(echo $unwanted)"
 for log in "$root"/checkout/build/*/.ninja_log; do
     tree=$(basename "$(dirname "$log")")
-    awk -v tree="$tree" 'NR > 1 { print tree "/" $4 }' "$log"
+    awk -v tree="$tree" 'NR > 1 { sub("^/checkout/build/" tree "/", "", $4); print tree "/" $4 }' "$log"
 done | LC_ALL=C sort -u >"$work/build-steps"
 tests=$(grep -E '^[^/]+/((tests|bench|fuzz|googletest)/|lib/lib(gtest|gmock))' "$work/build-steps" || true)
 [ -z "$tests" ] || fail "the quick start compiled tests or benchmarks: $(echo $tests | cut -c1-400) (all in $work/build-steps)"
