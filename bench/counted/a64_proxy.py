@@ -347,7 +347,8 @@ def neon_instruction(mnemonic, ops):
         return [f"{NEON_PAIRS[name]}1 {a}, {a}, {b}", f"{NEON_PAIRS[name]}2 {b}, {a}, {b}"]
     if name in NEON_NARROW:
         shift = f", #{ops[2].lstrip('#')}" if len(ops) > 2 else ""
-        return [f"{NEON_NARROW[name]} {v(ops[0], esize // 2, False)}, {v(ops[1], esize, True)}{shift}"]
+        return [f"{NEON_NARROW[name]} {v(ops[0], esize // 2, False)}, "
+                f"{v(ops[1], esize, True)}{shift}"]
     if name in ("vqmovn", "vqshrn", "vqrshrn"):
         op = NEON_SIGNED[name][1 if signed else 0]
         shift = f", #{ops[2].lstrip('#')}" if len(ops) > 2 else ""
@@ -370,7 +371,8 @@ def neon_instruction(mnemonic, ops):
     if name == "vmov":
         if len(ops) == 2 and ops[1].startswith("#"):
             if esize == 64:  # A64 takes a byte mask here; 0 is one
-                return [f"movi v{vreg(ops[0])}.2d, #0" if is_q(ops[0]) else f"movi d{vreg(ops[0])}, #0"]
+                n = vreg(ops[0])
+                return [f"movi v{n}.2d, #0" if is_q(ops[0]) else f"movi d{n}, #0"]
             return [f"movi {v(ops[0])}, #1"]
         if len(ops) == 2 and vreg(ops[0]) is not None and vreg(ops[1]) is not None:
             return [f"mov {v(ops[0], 8)}, {v(ops[1], 8)}"]
