@@ -93,10 +93,8 @@ SHIFTS = {"lsl", "lsr", "asr", "ror"}
 COMPARES = {"cmp": "cmp", "cmn": "cmn", "tst": "tst", "teq": "tst"}
 EXTENDS = {"uxth", "uxtb", "sxth", "sxtb"}
 BITFIELDS = {"ubfx", "sbfx", "bfi", "bfc"}
-LOADS = {"ldr": "ldr", "ldrh": "ldrh", "ldrb": "ldrb", "ldrsh": "ldrsh", "ldrsb": "ldrsb",
-         "str": "str", "strh": "strh", "strb": "strb", "ldrex": "ldxr", "strex": "stxr"}
-ACCESS = {"ldr": 4, "str": 4, "ldrh": 2, "strh": 2, "ldrsh": 2, "ldrb": 1, "strb": 1, "ldrsb": 1,
-          "ldrd": 8, "strd": 8}
+# Loads and stores A64 has of the same name, by the bytes they move.
+LOADS = {"ldr": 4, "str": 4, "ldrh": 2, "strh": 2, "ldrsh": 2, "ldrb": 1, "strb": 1, "ldrsb": 1}
 
 
 def strip_condition(name, known):
@@ -265,11 +263,11 @@ def core_memory(name, ops):
         mem = address(", ".join(ops[2:]), 8)
         return [f"{'ldp' if base == 'ldrd' else 'stp'} {core(ops[0])}, {core(ops[1])}, {mem}"]
     if base in LOADS:
-        mem = address(", ".join(ops[1:]), ACCESS.get(base, 4))
+        mem = address(", ".join(ops[1:]), LOADS[base])
         if mem is None:
             return None
         # sp as the register stored or loaded: A64 has no such form, w29 stands in.
-        return [f"{LOADS[base]} {core(ops[0]).replace('wsp', 'w29')}, {mem}"]
+        return [f"{base} {core(ops[0]).replace('wsp', 'w29')}, {mem}"]
     return None
 
 
