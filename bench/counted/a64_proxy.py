@@ -93,10 +93,8 @@ SHIFTS = {"lsl", "lsr", "asr", "ror"}
 COMPARES = {"cmp": "cmp", "cmn": "cmn", "tst": "tst", "teq": "tst"}
 EXTENDS = {"uxth", "uxtb", "sxth", "sxtb"}
 BITFIELDS = {"ubfx", "sbfx", "bfi", "bfc"}
-LOADS = {"ldr": "ldr", "ldrh": "ldrh", "ldrb": "ldrb", "ldrsh": "ldrsh", "ldrsb": "ldrsb",
-         "str": "str", "strh": "strh", "strb": "strb", "ldrex": "ldxr", "strex": "stxr"}
-ACCESS = {"ldr": 4, "str": 4, "ldrh": 2, "strh": 2, "ldrsh": 2, "ldrb": 1, "strb": 1, "ldrsb": 1,
-          "ldrd": 8, "strd": 8}
+# Loads and stores A64 has of the same name, by the bytes they move.
+LOADS = {"ldr": 4, "str": 4, "ldrh": 2, "strh": 2, "ldrsh": 2, "ldrb": 1, "strb": 1, "ldrsb": 1}
 
 
 def strip_condition(name, known):
@@ -265,11 +263,11 @@ def core_memory(name, ops):
         mem = address(", ".join(ops[2:]), 8)
         return [f"{'ldp' if base == 'ldrd' else 'stp'} {core(ops[0])}, {core(ops[1])}, {mem}"]
     if base in LOADS:
-        mem = address(", ".join(ops[1:]), ACCESS.get(base, 4))
+        mem = address(", ".join(ops[1:]), LOADS[base])
         if mem is None:
             return None
         # sp as the register stored or loaded: A64 has no such form, w29 stands in.
-        return [f"{LOADS[base]} {core(ops[0]).replace('wsp', 'w29')}, {mem}"]
+        return [f"{base} {core(ops[0]).replace('wsp', 'w29')}, {mem}"]
     return None
 
 
@@ -347,7 +345,8 @@ def neon_instruction(mnemonic, ops):
         return [f"{NEON_PAIRS[name]}1 {a}, {a}, {b}", f"{NEON_PAIRS[name]}2 {b}, {a}, {b}"]
     if name in NEON_NARROW:
         shift = f", #{ops[2].lstrip('#')}" if len(ops) > 2 else ""
-        return [f"{NEON_NARROW[name]} {v(ops[0], esize // 2, False)}, {v(ops[1], esize, True)}{shift}"]
+        return [f"{NEON_NARROW[name]} {v(ops[0], esize // 2, False)}, "
+                f"{v(ops[1], esize, True)}{shift}"]
     if name in ("vqmovn", "vqshrn", "vqrshrn"):
         op = NEON_SIGNED[name][1 if signed else 0]
         shift = f", #{ops[2].lstrip('#')}" if len(ops) > 2 else ""
@@ -370,7 +369,8 @@ def neon_instruction(mnemonic, ops):
     if name == "vmov":
         if len(ops) == 2 and ops[1].startswith("#"):
             if esize == 64:  # A64 takes a byte mask here; 0 is one
-                return [f"movi v{vreg(ops[0])}.2d, #0" if is_q(ops[0]) else f"movi d{vreg(ops[0])}, #0"]
+                n = vreg(ops[0])
+                return [f"movi v{n}.2d, #0" if is_q(ops[0]) else f"movi d{n}, #0"]
             return [f"movi {v(ops[0])}, #1"]
         if len(ops) == 2 and vreg(ops[0]) is not None and vreg(ops[1]) is not None:
             return [f"mov {v(ops[0], 8)}, {v(ops[1], 8)}"]

@@ -19,8 +19,8 @@ the others, as its translation to A64 one instruction for one (a64_proxy.py).
 import argparse
 import collections
 import concurrent.futures
-import re
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -207,10 +207,10 @@ def block_models(architecture, blocks, jobs=4):
     name and block, and the instructions modeled as something else (AArch32
     ones the translation does not know, lines llvm-mca refuses), with the
     blocks they are in."""
-    decoded = {block: (mode(architecture, block), None) for block in blocks}
+    isas = {block: mode(architecture, block) for block in blocks}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        texts = pool.map(lambda b: disassemble(b, decoded[b][0]), blocks)
-        decoded = {b: (decoded[b][0], t) for b, t in zip(blocks, texts)}
+        texts = pool.map(lambda block: disassemble(block, isas[block]), blocks)
+        decoded = {block: (isas[block], text) for block, text in zip(blocks, texts)}
     names = {block: f"b{i}" for i, block in enumerate(blocks)}
     unknown = collections.defaultdict(set)
     runs = []

@@ -56,8 +56,8 @@ def per_frame(build, words, folder):
                                         folder) for frames in (1, 2, 3)]
     totals = [total for _, total in counts]
     runs = [runs for runs, _ in counts]
-    steps = [{block: later.get(block, 0) - earlier.get(block, 0) for block in later.keys() | earlier.keys()}
-             for earlier, later in zip(runs, runs[1:])]
+    steps = [{block: later.get(block, 0) - earlier.get(block, 0)
+              for block in later.keys() | earlier.keys()} for earlier, later in zip(runs, runs[1:])]
     if totals[1] - totals[0] != totals[2] - totals[1] or steps[0] != steps[1]:
         sys.exit(f"frames of {' '.join(before + after)} counted {totals}: "
                  "not one frame's work each")
