@@ -1,7 +1,8 @@
 // scanline50 for RetroArch's gl driver: each source pixel an N x N block,
 // its top floor(N / 2) rows (or left columns, or as many as asked) dimmed,
 // with the CPU filter's rounding exactly, in eighths and optionally hybrid; a
-// frame of 400 lines or more may be taken as line-doubled. The slang shader beside this one draws the same picture.
+// frame of 400 lines or more may be taken as line-doubled. The slang shader
+// beside this one draws the same picture.
 //
 // One file for every context RetroArch's gl driver makes: it names no GLSL
 // level of its own (RetroArch then compiles it as GLSL 1.10 on desktop GL,

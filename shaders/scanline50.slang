@@ -2,9 +2,10 @@
 // scanline50 for RetroArch's slang drivers: each source pixel an N x N
 // block, its top floor(N / 2) rows (or left columns, or as many as asked)
 // dimmed, with the CPU filter's rounding exactly, in eighths and optionally
-// hybrid; a frame of 400 lines or more may be taken as line-doubled. The GLSL shader beside this one draws the same picture with
-// the same arithmetic: the functions below are its own, the parameters read
-// from the uniform block.
+// hybrid; a frame of 400 lines or more may be taken as line-doubled. The
+// GLSL shader beside this one draws the same picture with the same
+// arithmetic: the functions below are its own, the parameters passed from
+// the uniform block.
 
 #pragma parameter SCANLINE50_BRIGHTNESS "Scanline brightness (%)" 50.0 0.0 100.0 12.5
 #pragma parameter SCANLINE50_RGB565 "Core draws RGB565 (0 = no, 1 = yes)" 0.0 0.0 1.0 1.0
