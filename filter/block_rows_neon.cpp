@@ -34,9 +34,8 @@ struct Lanes16 {
     static Vector Hybrid(Vector p, Vector r) {
         const Vector diff = vsubq_u16(p, r), five = vdupq_n_u16(0x1F), six = vdupq_n_u16(0x3F);
         const Vector red = vshrq_n_u16(vmulq_u16(vshrq_n_u16(diff, 11), vshrq_n_u16(p, 11)), 5);
-        const Vector green = vshrq_n_u16(vmulq_u16(vandq_u16(vshrq_n_u16(diff, 5), six),
-                                                   vandq_u16(vshrq_n_u16(p, 5), six)),
-                                         6);
+        const Vector green = vshrq_n_u16(
+            vmulq_u16(vandq_u16(vshrq_n_u16(diff, 5), six), vandq_u16(vshrq_n_u16(p, 5), six)), 6);
         const Vector blue = vshrq_n_u16(vmulq_u16(vandq_u16(diff, five), vandq_u16(p, five)), 5);
         return vaddq_u16(r, vsliq_n_u16(vsliq_n_u16(blue, green, 5), red, 11));
     }
@@ -153,15 +152,14 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
     DrawLineTail<N, Columns>(src, dst, width - width % L::kLanes, width, rows, rule);
 }
 
+// The rows of a pixel size, a line for each scale: horizontal lines, then
+// vertical ones for each count of dimmed columns (at 2x the hybrid rows and
+// the others are the same).
 template <class L>
 constexpr BlockRowSet<typename L::Pixel> kSet = {
-    DrawLine<L, 2, 0>,
-    DrawLine<L, 2, 1>,
-    DrawLine<L, 2, 1>,
-    DrawLine<L, 3, 0>,
-    {DrawLine<L, 3, 1>, DrawLine<L, 3, 2>},
-    DrawLine<L, 4, 0>,
-    {DrawLine<L, 4, 1>, DrawLine<L, 4, 2>, DrawLine<L, 4, 3>},
+    DrawLine<L, 2, 0>, DrawLine<L, 2, 1>, DrawLine<L, 2, 1>,
+    DrawLine<L, 3, 0>, {DrawLine<L, 3, 1>, DrawLine<L, 3, 2>},
+    DrawLine<L, 4, 0>, {DrawLine<L, 4, 1>, DrawLine<L, 4, 2>, DrawLine<L, 4, 3>},
 };
 
 } // namespace

@@ -43,6 +43,15 @@ def looks(width, height):
         ("3x vertical", ["scale=3", "lines=vertical"], frame, 3),
         ("4x", ["scale=4"], frame, 4),
         ("4x vertical", ["scale=4", "lines=vertical"], frame, 4),
+    ] + [
+        # The line controls: strength in eighths, dimmed rows and columns
+        # other than half of a block's, and hybrid lines.
+        (f"{n}x{lines}, {what}", [f"scale={n}", *vertical, setting], frame, n)
+        for n in (2, 3, 4)
+        for lines, vertical in (("", []), (" vertical", ["lines=vertical"]))
+        for what, setting in [("brightness 62.5", "brightness=62.5"), ("hybrid", "hybrid=on")] + [
+            (f"{d} of {n} {'columns' if vertical else 'rows'} dimmed", f"dimmed_rows={d}")
+            for d in range(1, n) if d != n // 2]
     ]
 
 
