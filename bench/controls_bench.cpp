@@ -28,9 +28,8 @@ struct Rule {
 };
 
 std::vector<Rule> RulesOf(int scale) {
-    std::vector<Rule> rules = {{"default", {}},
-                               {"eighths", {{"brightness", "62.5"}}},
-                               {"hybrid", {{"hybrid", "on"}}}};
+    std::vector<Rule> rules = {
+        {"default", {}}, {"eighths", {{"brightness", "62.5"}}}, {"hybrid", {{"hybrid", "on"}}}};
     // Of 3 rows two, of 4 one; at 2x only one is taken.
     if (scale > 2) rules.push_back({"dimmed", {{"dimmed_rows", scale == 3 ? "2" : "1"}}});
     return rules;
@@ -76,12 +75,12 @@ void RegisterControls(Size size, int scale, bool vertical, unsigned format) {
                     filters.push_back(std::make_unique<SoftfilterInstance>(
                         library, format, size.width, size.height, 1, settings, drawer.simd));
                     SoftfilterInstance *filter = filters.back().get();
-                    contestants.push_back(
-                        {std::string(drawer.name) + "/" + rule.name, [&, filter] {
-                             filter->Process(dst.get(), rowBytes, src.get(), size.width,
-                                             size.height, size.width * pixel);
-                             benchmark::ClobberMemory();
-                         }});
+                    contestants.push_back({std::string(drawer.name) + "/" + rule.name, [&, filter] {
+                                               filter->Process(dst.get(), rowBytes, src.get(),
+                                                               size.width, size.height,
+                                                               size.width * pixel);
+                                               benchmark::ClobberMemory();
+                                           }});
                 }
             auto m = MedianSeconds(state, contestants);
             // Today's look against the store limit; each control against
@@ -92,7 +91,8 @@ void RegisterControls(Size size, int scale, bool vertical, unsigned format) {
                 state.counters[d + "_default/fill16"] = today / m["fill16"];
                 for (const Rule &rule : RulesOf(scale)) {
                     if (std::string(rule.name) == "default") continue;
-                    state.counters[d + "_" + rule.name + "/default"] = m[d + "/" + rule.name] / today;
+                    state.counters[d + "_" + rule.name + "/default"] =
+                        m[d + "/" + rule.name] / today;
                 }
                 state.counters[d + "_hybrid/fill16"] = m[d + "/hybrid"] / m["fill16"];
             }

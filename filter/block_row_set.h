@@ -36,10 +36,10 @@ template <class Pixel> struct BlockRowSet {
     Row hybridTwice;      // 2x, hybrid lines: rows of rule(p) twice, and of p twice
     Row hybridTwiceSplit; // 2x vertical, hybrid lines: rule(p), p
     Row twiceSplit;       // 2x vertical: rule(p), p
-    Row triple;         // 3x: rows of rule(p) three times, and of p three times
-    Row tripleSplit[2]; // 3x vertical, d = 1, 2: rule(p), p, p and rule(p), rule(p), p
-    Row quad;           // 4x: rows of rule(p) four times, and of p four times
-    Row quadSplit[3];   // 4x vertical, d = 1, 2, 3
+    Row triple;           // 3x: rows of rule(p) three times, and of p three times
+    Row tripleSplit[2];   // 3x vertical, d = 1, 2: rule(p), p, p and rule(p), rule(p), p
+    Row quad;             // 4x: rows of rule(p) four times, and of p four times
+    Row quadSplit[3];     // 4x vertical, d = 1, 2, 3
 };
 
 struct BlockRowSets {
@@ -97,8 +97,8 @@ template <int N, int Columns, class Draw> void WithRows(LineRows rows, Draw draw
         if (rows.count == N) return draw(WholeBlock<0, N>{rows.step});
     } else {
         if (rows.count == N && rows.dimmed > 0 && rows.dimmed < N)
-            return WithConstant<1, N - 1>(
-                rows.dimmed, [&](auto d) { draw(WholeBlock<d(), N>{rows.step}); });
+            return WithConstant<1, N - 1>(rows.dimmed,
+                                          [&](auto d) { draw(WholeBlock<d(), N>{rows.step}); });
         if constexpr (N % 2 == 0) {
             if (rows.count == N / 2)
                 return WithConstant<0, N / 2>(

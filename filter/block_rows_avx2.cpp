@@ -191,8 +191,8 @@ template <int Columns> struct Quad16 {
 // The 32-bit lanes of a block from (d, p) in lanes `From` and `From` + 1 of
 // each half: `Columns` of d, then p.
 template <int Columns, int From>
-constexpr int kQuadLanes =
-    _MM_SHUFFLE(From + 1, Columns > 2 ? From : From + 1, Columns > 1 ? From : From + 1, From);
+constexpr int kQuadLanes = _MM_SHUFFLE(From + 1, Columns > 2 ? From : From + 1,
+                                       Columns > 1 ? From : From + 1, From);
 
 // The same of XRGB8888 pixels: [d0 p0 d2 p2 | d1 p1 d3 p3] and so on, then
 // each pair within its half as a block.
@@ -230,8 +230,7 @@ template <class Pixel> struct Twice {
 template <class Pixel> struct TwiceSplit {
     template <class Rule>
     void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
-        const __m256i p = _mm256_permute4x64_epi64(Load(in), _MM_SHUFFLE(3, 1, 2, 0)),
-                      d = rule(p);
+        const __m256i p = _mm256_permute4x64_epi64(Load(in), _MM_SHUFFLE(3, 1, 2, 0)), d = rule(p);
         if constexpr (sizeof(Pixel) == 2) {
             out[0] = _mm256_unpacklo_epi16(d, p);
             out[1] = _mm256_unpackhi_epi16(d, p);
@@ -256,7 +255,8 @@ const BlockRowSets kBlockRowsAvx2 = {
      Draw<2, 1, uint16_t, TwiceSplit<uint16_t>>,
      nullptr,
      Draw<3, 0, uint16_t, Triple<uint16_t>>,
-     {Draw<3, 1, uint16_t, TripleSplit<uint16_t, 1>>, Draw<3, 2, uint16_t, TripleSplit<uint16_t, 2>>},
+     {Draw<3, 1, uint16_t, TripleSplit<uint16_t, 1>>,
+      Draw<3, 2, uint16_t, TripleSplit<uint16_t, 2>>},
      Draw<4, 0, uint16_t, Quad16<0>>,
      {Draw<4, 1, uint16_t, Quad16<1>>, Draw<4, 2, uint16_t, Quad16<2>>,
       Draw<4, 3, uint16_t, Quad16<3>>}},
@@ -264,7 +264,8 @@ const BlockRowSets kBlockRowsAvx2 = {
      Draw<2, 1, uint32_t, TwiceSplit<uint32_t>>,
      nullptr,
      Draw<3, 0, uint32_t, Triple<uint32_t>>,
-     {Draw<3, 1, uint32_t, TripleSplit<uint32_t, 1>>, Draw<3, 2, uint32_t, TripleSplit<uint32_t, 2>>},
+     {Draw<3, 1, uint32_t, TripleSplit<uint32_t, 1>>,
+      Draw<3, 2, uint32_t, TripleSplit<uint32_t, 2>>},
      Draw<4, 0, uint32_t, Quad32<0>>,
      {Draw<4, 1, uint32_t, Quad32<1>>, Draw<4, 2, uint32_t, Quad32<2>>,
       Draw<4, 3, uint32_t, Quad32<3>>}},

@@ -157,9 +157,13 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
 // the others are the same).
 template <class L>
 constexpr BlockRowSet<typename L::Pixel> kSet = {
-    DrawLine<L, 2, 0>, DrawLine<L, 2, 1>, DrawLine<L, 2, 1>,
-    DrawLine<L, 3, 0>, {DrawLine<L, 3, 1>, DrawLine<L, 3, 2>},
-    DrawLine<L, 4, 0>, {DrawLine<L, 4, 1>, DrawLine<L, 4, 2>, DrawLine<L, 4, 3>},
+    DrawLine<L, 2, 0>,
+    DrawLine<L, 2, 1>,
+    DrawLine<L, 2, 1>,
+    DrawLine<L, 3, 0>,
+    {DrawLine<L, 3, 1>, DrawLine<L, 3, 2>},
+    DrawLine<L, 4, 0>,
+    {DrawLine<L, 4, 1>, DrawLine<L, 4, 2>, DrawLine<L, 4, 3>},
 };
 
 } // namespace

@@ -31,8 +31,8 @@ template <> struct Lanes<uint16_t> {
     static __m128i Hybrid(__m128i p, __m128i r) {
         const __m128i diff = _mm_sub_epi16(p, r), red = _mm_set1_epi16(short(0xF800)),
                       green = _mm_set1_epi16(0x07E0), blue = _mm_set1_epi16(0x001F);
-        const __m128i reds = _mm_and_si128(
-            _mm_mulhi_epu16(_mm_and_si128(diff, red), _mm_and_si128(p, red)), red);
+        const __m128i reds =
+            _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(diff, red), _mm_and_si128(p, red)), red);
         const __m128i greens = _mm_and_si128(
             _mm_mulhi_epu16(_mm_slli_epi16(_mm_and_si128(diff, green), 5), _mm_and_si128(p, green)),
             green);
@@ -49,10 +49,10 @@ template <> struct Lanes<uint32_t> {
     // high byte moved down, the odd one's kept in place.
     static __m128i Hybrid(__m128i p, __m128i r) {
         const __m128i diff = _mm_sub_epi8(p, r), low = _mm_set1_epi16(0x00FF);
-        const __m128i even = _mm_srli_epi16(
-            _mm_mullo_epi16(_mm_and_si128(diff, low), _mm_and_si128(p, low)), 8);
-        const __m128i odd = _mm_andnot_si128(
-            low, _mm_mullo_epi16(_mm_srli_epi16(diff, 8), _mm_srli_epi16(p, 8)));
+        const __m128i even =
+            _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(diff, low), _mm_and_si128(p, low)), 8);
+        const __m128i odd =
+            _mm_andnot_si128(low, _mm_mullo_epi16(_mm_srli_epi16(diff, 8), _mm_srli_epi16(p, 8)));
         return _mm_add_epi8(r, _mm_or_si128(even, odd));
     }
 };
@@ -69,10 +69,9 @@ template <class Pixel, RuleShape Shape> struct VectorRule {
         if constexpr (Shape == RuleShape::Keep) return p;
         const __m128i halved = _mm_and_si128(L::template Shift<1>(p), half);
         if constexpr (Shape == RuleShape::Half) return halved;
-        const __m128i r = L::Add(
-            L::Add(_mm_and_si128(p, keep), halved),
-            L::Add(_mm_and_si128(L::template Shift<2>(p), quarter),
-                   _mm_and_si128(L::template Shift<3>(p), eighth)));
+        const __m128i r = L::Add(L::Add(_mm_and_si128(p, keep), halved),
+                                 L::Add(_mm_and_si128(L::template Shift<2>(p), quarter),
+                                        _mm_and_si128(L::template Shift<3>(p), eighth)));
         if constexpr (Shape == RuleShape::Any) return r;
         return L::Hybrid(p, r);
     }
@@ -201,8 +200,8 @@ template <int Columns> struct TripleSplit16 {
             for (int k = 0; k < 3; ++k)
                 d[k] = rule(out[k]);
         for (int k = 0; k < 3; ++k) {
-            const __m128i dimmed =
-                _mm_load_si128(reinterpret_cast<const __m128i *>(kFirstColumns16<Columns>.lanes[k]));
+            const __m128i dimmed = _mm_load_si128(
+                reinterpret_cast<const __m128i *>(kFirstColumns16<Columns>.lanes[k]));
             out[k] = _mm_or_si128(_mm_and_si128(dimmed, d[k]), _mm_andnot_si128(dimmed, out[k]));
         }
     }
@@ -270,8 +269,8 @@ template <int Columns> struct QuadSplit16 {
 // The 32-bit lanes of a block from (d, p) in lanes `From` and `From` + 1:
 // `Columns` of d, then p.
 template <int Columns, int From>
-constexpr int kQuadSplitLanes =
-    _MM_SHUFFLE(From + 1, Columns > 2 ? From : From + 1, Columns > 1 ? From : From + 1, From);
+constexpr int kQuadSplitLanes = _MM_SHUFFLE(From + 1, Columns > 2 ? From : From + 1,
+                                            Columns > 1 ? From : From + 1, From);
 
 template <int Columns> struct QuadSplit32 {
     template <class Rule>

@@ -125,15 +125,18 @@ template <class Tag, class Format, int N, bool Streams> void DrawDimmed(const Ba
                 b, SetRow<Tag, Format, N>(Tag::kRows, b.look), rule);
     }
     if (b.look.hybrid)
-        return DrawBlocks<Tag, Format, N, Streams>(b, [rule](Pixel p) { return rule(p); }, rule);
+        return DrawBlocks<Tag, Format, N, Streams>(
+            b, [rule](Pixel p) { return rule(p); }, rule);
     switch (b.look.eighths) {
     case 8:
-        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel p) { return p; }, rule);
+        return DrawBlocks<Tag, Format, N, Streams>(
+            b, [](Pixel p) { return p; }, rule);
     case 4:
         return DrawBlocks<Tag, Format, N, Streams>(
             b, [](Pixel p) { return Pixel((p >> 1) & kHalf); }, rule);
     case 0:
-        return DrawBlocks<Tag, Format, N, Streams>(b, [](Pixel) { return Pixel(0); }, rule);
+        return DrawBlocks<Tag, Format, N, Streams>(
+            b, [](Pixel) { return Pixel(0); }, rule);
     case 2:
         return DrawBlocks<Tag, Format, N, Streams>(
             b, [](Pixel p) { return Pixel((p >> 2) & kQuarter); }, rule);

@@ -79,8 +79,8 @@ inline bool RefusePair(const char *key, const char *word, const char *otherKey,
 // Reads every setting; false if any is refused, alone or in combination.
 inline bool ReadSettings(const softfilter_config *config, void *userdata, Settings *settings) {
     // The brightness in percent, in eighths: index i is i eighths.
-    static const char *const kBrightness[] = {"0",  "12.5", "25",   "37.5", "50",
-                                              "62.5", "75", "87.5", "100"};
+    static const char *const kBrightness[] = {"0",    "12.5", "25",   "37.5", "50",
+                                              "62.5", "75",   "87.5", "100"};
     static const char *const kScale[] = {"2", "3", "4"};
     static const char *const kDimmedRows[] = {"1", "2", "3"};
     static const char *const kLines[] = {"horizontal", "vertical"};

@@ -357,8 +357,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FastRows);
 TEST(FastRowSet, HasEveryRowItsDrawerDrawsByItAlone) {
     const auto check = [](const char *name, const auto &rows) {
         EXPECT_TRUE(rows.hybridTwice && rows.hybridTwiceSplit && rows.triple &&
-                    rows.tripleSplit[0] && rows.tripleSplit[1] && rows.quad &&
-                    rows.quadSplit[0] && rows.quadSplit[1] && rows.quadSplit[2])
+                    rows.tripleSplit[0] && rows.tripleSplit[1] && rows.quad && rows.quadSplit[0] &&
+                    rows.quadSplit[1] && rows.quadSplit[2])
             << name;
     };
     for (const auto &[name, set] : HandWrittenSets()) {

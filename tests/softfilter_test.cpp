@@ -35,7 +35,8 @@ const std::string kTakesBrightness = "0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5 or 1
 // share of what that took away, r + (f - r) * f / 2^bits, rounded down.
 uint32_t DimField(uint32_t f, int bits, int eighths, bool hybrid) {
     if (eighths == 8) return f;
-    const uint32_t r = (eighths & 4 ? f / 2 : 0) + (eighths & 2 ? f / 4 : 0) + (eighths & 1 ? f / 8 : 0);
+    const uint32_t r =
+        (eighths & 4 ? f / 2 : 0) + (eighths & 2 ? f / 4 : 0) + (eighths & 1 ? f / 8 : 0);
     return hybrid ? r + (f - r) * f / (1u << bits) : r;
 }
 
@@ -79,10 +80,11 @@ const LookCase kLooks[] = {{2, false, false}, {2, false, true}, {2, true, false}
 // Looks of the line controls: rows (columns) dimmed at each scale, and
 // hybrid lines, with vertical lines and paired frames too.
 const LookCase kControlLooks[] = {
-    {3, false, false, 2}, {4, false, false, 1}, {4, false, false, 3}, {3, true, false, 2},
-    {4, true, false, 1},  {4, true, false, 3},  {4, false, true, 1},  {4, false, true, 3},
-    {2, false, false, 1, true}, {2, true, false, 0, true}, {2, false, true, 0, true},
-    {3, false, false, 0, true}, {4, true, false, 3, true}};
+    {3, false, false, 2},      {4, false, false, 1},      {4, false, false, 3},
+    {3, true, false, 2},       {4, true, false, 1},       {4, true, false, 3},
+    {4, false, true, 1},       {4, false, true, 3},       {2, false, false, 1, true},
+    {2, true, false, 0, true}, {2, false, true, 0, true}, {3, false, false, 0, true},
+    {4, true, false, 3, true}};
 
 std::string LookName(const LookCase &look) {
     return std::to_string(look.scale) + "x" + (look.vertical ? "_vertical" : "") +
@@ -218,9 +220,9 @@ TEST_F(Softfilter, ImplementationNamesItselfAndItsFormats) {
 }
 
 TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
-    for (const char *percent : {"-50", "-1", "1", "12", "13", "24", "49", "51", "60", "62",
-                                "99", "101", "150", "255", "12.50", "62,5", "12.6", "37.4",
-                                ".5", "87.", "87.5.", "-12.5"}) {
+    for (const char *percent :
+         {"-50", "-1",  "1",   "12",    "13",   "24",   "49",   "51", "60",  "62",    "99",
+          "101", "150", "255", "12.50", "62,5", "12.6", "37.4", ".5", "87.", "87.5.", "-12.5"}) {
         SoftfilterSettings settings{{{"brightness", percent}}, {}};
         const std::string line = std::string("scanline50: scanline50_brightness = ") + percent +
                                  ": takes " + kTakesBrightness + "\n";
@@ -240,9 +242,8 @@ TEST_F(Softfilter, CreateRefusesOtherBrightnessesAndFormats) {
 // What each setting takes, as a refusal's line gives it (dimmed_rows at the
 // default scale).
 const std::map<std::string, std::string> kTakes = {
-    {"brightness", kTakesBrightness},   {"scale", "2, 3 or 4"},
-    {"lines", "horizontal or vertical"}, {"tall_frames", "full or paired"},
-    {"hybrid", "off or on"},             {"dimmed_rows", "1 at scale 2"},
+    {"brightness", kTakesBrightness},  {"scale", "2, 3 or 4"},  {"lines", "horizontal or vertical"},
+    {"tall_frames", "full or paired"}, {"hybrid", "off or on"}, {"dimmed_rows", "1 at scale 2"},
 };
 
 // Each setting is one of its words, blanks around it allowed: no number
@@ -543,10 +544,10 @@ TEST_F(Softfilter, EveryChannelValueDimsByTheRule) {
         for (unsigned y = 0; y < h; ++y)
             for (unsigned x = 0; x < w; ++x) {
                 // Each byte position a different order of 0 to 255.
-                const uint32_t word = format == kRgb565
-                                          ? y << 8 | x
-                                          : uint32_t(x) << 24 | uint32_t(255 - x) << 16 |
-                                                uint32_t(x ^ (0x5A + y)) << 8 | ((x * 37 + y) & 255);
+                const uint32_t word =
+                    format == kRgb565 ? y << 8 | x
+                                      : uint32_t(x) << 24 | uint32_t(255 - x) << 16 |
+                                            uint32_t(x ^ (0x5A + y)) << 8 | ((x * 37 + y) & 255);
                 std::memcpy(&in[y * inStride + x * px], &word, px);
             }
         for (const softfilter_simd_mask_t simd : DrawerMasks())
@@ -652,8 +653,7 @@ TEST_F(Softfilter, OutputRowsStartAtAnyByte) {
                     SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
                                  std::to_string(w) + " x " + std::to_string(h) + ", pitch " +
                                  std::to_string(outStride) + ", mask " + std::to_string(simd));
-                    SoftfilterInstance filter(module_, format, w, h, 1, SettingsFor(6, look),
-                                              simd);
+                    SoftfilterInstance filter(module_, format, w, h, 1, SettingsFor(6, look), simd);
                     const size_t inStride = w * px;
                     GuardedBuffer in(h * inStride);
                     // The buffer ends at the guard, so its size sets the start.
@@ -874,8 +874,8 @@ TEST_F(Softfilter, EveryOfferedMaskDrawsTheSame) {
             for (const int eighths : brightnesses) {
                 for (const Size size : sizes) {
                     SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + " at " +
-                                 kBrightness[eighths] + ", " + std::to_string(size.width) +
-                                 " x " + std::to_string(size.height));
+                                 kBrightness[eighths] + ", " + std::to_string(size.width) + " x " +
+                                 std::to_string(size.height));
                     const Model model{format, eighths, look, size.width, size.height};
                     const size_t px = PixelBytes(format);
                     const size_t inStride = size.width * px;
