@@ -514,12 +514,15 @@ std::vector<FrameCase> FrameCases() {
                 cases.push_back({hybrid, format, eighths, 2, 41, 7, 1, 0});
             }
         }
-        // The line controls' looks at every brightness, and at odd sizes.
+        // The line controls' looks at every brightness, and at odd sizes;
+        // streamed on several bands the 2x looks, whose streamed rows are
+        // others than the cached ones', and thin 4x lines.
         for (const LookCase &look : kControlLooks) {
             for (int eighths = 0; eighths <= 8; ++eighths)
                 cases.push_back({look, format, eighths, 1, 37, 6, 0, 0});
             cases.push_back({look, format, 5, 3, 203, 449, 3, 1});
-            cases.push_back({look, format, 4, 12, 1283, 721, 1, 1});
+            if (look.scale == 2 || look.dimmedRows == 1)
+                cases.push_back({look, format, 4, 12, 1283, 721, 1, 1});
         }
     }
     return cases;
