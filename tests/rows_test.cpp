@@ -185,7 +185,8 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
         int dimmed, count, gap;
     };
     const Run oneDimmedRow{1, 1, 0};
-    const Run runs[] = {{0, 1, 0}, {1, 3, 0}, {2, 4, 3}, {0, 2, 1}, {4, 4, 0}, {5, 6, 2}};
+    const Run runs[] = {{0, 1, 0}, {1, 3, 0}, {2, 4, 3}, {0, 2, 1},
+                        {4, 4, 0}, {5, 6, 2}, {3, 4, 1}, {1, 2, 0}};
     for (const Entry &e : entries) {
         // A row two entries share (a set's 2x vertical row for every rule) is tried once.
         if (e.row == nullptr ||
@@ -380,10 +381,11 @@ TEST(FastRowSet, IsBuilt) {
 // each run is all of a line's rows, split only where full rows are followed
 // by dimmed ones.  Each row is filled with a code of its line and kind.
 TEST(LineRuns, DrawTheFrameTheRowsDraw) {
-    // Every look's, paired frames', vertical lines', and a line's rows dimmed
-    // and full in turn.
-    const RowPattern patterns[] = {{2, 2, 1}, {3, 3, 1}, {4, 4, 2}, {1, 2, 1},
-                                   {2, 4, 2}, {3, 3, 0}, {4, 4, 0}, {4, 2, 1}};
+    // Every look's with every count of dimmed rows, paired frames', vertical
+    // lines', and a line's rows dimmed and full in turn.
+    const RowPattern patterns[] = {{2, 2, 1}, {3, 3, 1}, {4, 4, 2}, {1, 2, 1}, {2, 4, 2},
+                                   {3, 3, 0}, {4, 4, 0}, {4, 2, 1}, {3, 3, 2}, {4, 4, 1},
+                                   {4, 4, 3}, {2, 4, 1}, {2, 4, 3}};
     const unsigned char lines[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     constexpr int kWidth = 6;
     for (const RowPattern pattern : patterns)
