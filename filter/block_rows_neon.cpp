@@ -192,9 +192,9 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
     DrawLineTail<N, Columns>(src, dst, width - width % L::kLanes, width, rows, rule);
     WithVectorRule<L>(rule, [&](const auto &vectorRule) {
         WithRows<N, Columns>(rows, [&](auto run) {
-            const unsigned char *in = src;
+            const unsigned char *const end = src + 16 * size_t(width / L::kLanes);
             Pixel *out = dst;
-            for (int n = width / L::kLanes; n > 0; --n, in += 16, out += N * L::kLanes) {
+            for (const unsigned char *in = src; in != end; in += 16, out += N * L::kLanes) {
                 const auto p = L::Load(in), d = vectorRule(p);
                 auto *row = reinterpret_cast<unsigned char *>(out);
                 int r = 0;
