@@ -40,6 +40,7 @@ template <class Pixel> struct BlockRowSet {
     Row tripleSplit[2];   // 3x vertical, d = 1, 2: rule(p), p, p and rule(p), rule(p), p
     Row quad;             // 4x: rows of rule(p) four times, and of p four times
     Row quadSplit[3];     // 4x vertical, d = 1, 2, 3
+    Row twice = nullptr;  // 2x: rows of rule(p) twice, and of p twice; the compiler's where null
 };
 
 struct BlockRowSets {
@@ -60,12 +61,18 @@ extern const BlockRowSets kBlockRowsSsse3; // block_rows_ssse3.cpp
 // The baseline's on aarch64; on 32-bit ARM only for a CPU with NEON.
 extern const BlockRowSets kBlockRowsNeon; // block_rows_neon.cpp
 #endif
+#if defined(__arm__)
+// The baseline's on 32-bit ARM, which promises no NEON.
+extern const BlockRowSets kBlockRowsWords; // block_rows_words.cpp
+#endif
 
 // The set the baseline of this build draws with, or none.
 #if defined(HAS_SSE2_BLOCK_ROWS)
 inline constexpr const BlockRowSets *kBaselineBlockRows = &kBlockRowsSse2;
 #elif defined(__aarch64__)
 inline constexpr const BlockRowSets *kBaselineBlockRows = &kBlockRowsNeon;
+#elif defined(__arm__)
+inline constexpr const BlockRowSets *kBaselineBlockRows = &kBlockRowsWords;
 #else
 inline constexpr const BlockRowSets *kBaselineBlockRows = nullptr;
 #endif

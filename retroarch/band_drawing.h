@@ -50,7 +50,7 @@ typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *set
     const auto &rows = Format::RowsOf(*sets);
     if constexpr (N == 2) {
         if (look.hybrid) return look.vertical ? rows.hybridTwiceSplit : rows.hybridTwice;
-        return look.vertical ? rows.twiceSplit : nullptr;
+        return look.vertical ? rows.twiceSplit : rows.twice;
     }
     if constexpr (N == 3) return look.vertical ? rows.tripleSplit[look.dimmed - 1] : rows.triple;
     return look.vertical ? rows.quadSplit[look.dimmed - 1] : rows.quad;

@@ -123,6 +123,9 @@ std::vector<std::pair<const char *, const BlockRowSets *>> HandWrittenSets() {
 #if defined(__aarch64__) || defined(__arm__)
     sets.emplace_back("Neon", &kBlockRowsNeon);
 #endif
+#if defined(__arm__)
+    sets.emplace_back("Words", &kBlockRowsWords);
+#endif
     return sets;
 }
 
@@ -160,7 +163,8 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                              {"Quad", rowSet.quad, 4, 0},
                              {"QuadSplit1", rowSet.quadSplit[0], 4, 1},
                              {"QuadSplit2", rowSet.quadSplit[1], 4, 2},
-                             {"QuadSplit3", rowSet.quadSplit[2], 4, 3}};
+                             {"QuadSplit3", rowSet.quadSplit[2], 4, 3},
+                             {"Twice", rowSet.twice, 2, 0}};
     const Pixel half = sizeof(Pixel) == 2 ? Pixel(0x7BEF) : Pixel(0x7F7F7F7F);
     const Pixel quarter = sizeof(Pixel) == 2 ? Pixel(0x39E7) : Pixel(0x3F3F3F3F);
     const Pixel eighth = sizeof(Pixel) == 2 ? Pixel(0x18E3) : Pixel(0x1F1F1F1F);

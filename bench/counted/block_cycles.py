@@ -96,12 +96,31 @@ TRIPLES = {"a64": "aarch64-linux-gnu", "thumb": "thumbv8a-linux-gnueabihf",
 
 def thumb_bytes(insn):
     """A Thumb instruction's own bytes: qemu gives the last 16-bit
-    instruction of some blocks with the halfword after it."""
-    return insn[:4] if int(insn[2:4], 16) < 0xE8 else insn
+    instruction of some blocks with the halfword after it, and of a 32-bit
+    one that crosses into the next page only the halfword before it, which
+    stands in as a `nop.w` (a block's setup, run once a row)."""
+    if int(insn[2:4], 16) < 0xE8:
+        return insn[:4]
+    return insn if len(insn) == 8 else "aff30080"
 
 
 def disassemble(block, isa):
-    """The block's instructions as llvm-mc prints them, one for each."""
+    """The block's instruction set and its instructions as llvm-mc prints
+    them, one for each.  A
+    block taken for ARM that does not decode as ARM is Thumb: a 16-bit
+    instruction given with the halfword after it, where that halfword opens
+    a 32-bit instruction, reads as no 32-bit Thumb prefix."""
+    if isa == "arm":
+        lines = try_disassemble(block, isa)
+        return (isa, lines) if isinstance(lines, list) else disassemble(block, "thumb")
+    lines = try_disassemble(block, isa)
+    if not isinstance(lines, list):
+        sys.exit(lines)
+    return isa, lines
+
+
+def try_disassemble(block, isa):
+    """The block's instructions as llvm-mc prints them, or why not."""
     insns = [thumb_bytes(insn) for insn in block.insns] if isa == "thumb" else block.insns
     data = " ".join("0x" + insn[i:i + 2] for insn in insns for i in range(0, len(insn), 2))
     result = subprocess.run(["llvm-mc", "--disassemble", f"-triple={TRIPLES[isa]}",
@@ -111,8 +130,8 @@ def disassemble(block, isa):
     lines = [re.sub(r"\s+", " ", line.split("@")[0].split("//")[0]).strip() for line in lines
              if line and not line.startswith(".")]
     if len(lines) != len(block.insns) or result.stderr.strip():
-        sys.exit(f"llvm-mc decodes the block at {block.vaddr:#x} ({isa}) as {lines}: "
-                 f"{result.stderr.strip()}")
+        return (f"llvm-mc decodes the block at {block.vaddr:#x} ({isa}) as {lines}: "
+                f"{result.stderr.strip()}")
     return lines
 
 
@@ -210,7 +229,7 @@ def block_models(architecture, blocks, jobs=4):
     isas = {block: mode(architecture, block) for block in blocks}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         texts = pool.map(lambda block: disassemble(block, isas[block]), blocks)
-        decoded = {block: (isas[block], text) for block, text in zip(blocks, texts)}
+        decoded = dict(zip(blocks, texts))
     names = {block: f"b{i}" for i, block in enumerate(blocks)}
     unknown = collections.defaultdict(set)
     runs = []
