@@ -3,7 +3,7 @@
 // 32-bit words.  A word holds two RGB565 pixels or one XRGB8888 pixel; the
 // rule's masks, doubled, dim both pixels of a word at once (no field carries
 // into the next), and each output word is two halves of the source and rule
-// words (one pkhbt or pkhtb).  Two source words are in flight at a time, so
+// words (one pkhbt or pkhtb).  Four source words are in flight at a time, so
 // that an in-order core has a second chain to issue while the first waits.
 // A line's rows are drawn together, the words put together once for all.
 #include <string.h>
@@ -100,10 +100,12 @@ void StoreBlocks(unsigned char *out, uint32_t dim, uint32_t full) {
     StoreWords<N, Columns, Pixel>(out, dim, full, std::make_integer_sequence<int, N>());
 }
 
+// Draws a line's rows a few source words at a time, then the last pixels
+// one at a time; the rule only where a row shows it.
 template <int N, int Columns, class Pixel>
 void DrawWordLine(const unsigned char *src, Pixel *dst, int width, LineRows rows,
                   DimRule<Pixel> rule) {
-    constexpr int kWords = 2, kPixels = kWords * kPixelsPerWord<Pixel>;
+    constexpr int kWords = 4, kPixels = kWords * kPixelsPerWord<Pixel>;
     int x = 0;
     WithWordShape(rule, [&](auto shape) {
         WithRows<N, Columns>(rows, [&](auto run) {
@@ -114,7 +116,7 @@ void DrawWordLine(const unsigned char *src, Pixel *dst, int width, LineRows rows
                 uint32_t full[kWords], dimmed[kWords];
                 for (int i = 0; i < kWords; ++i) {
                     full[i] = LoadWord(in + 4 * i);
-                    dimmed[i] = dim(full[i]);
+                    dimmed[i] = Columns > 0 || run.dimmed > 0 ? dim(full[i]) : full[i];
                 }
                 unsigned char *row = out;
                 for (int r = 0; r < run.count; ++r, row += run.step)
