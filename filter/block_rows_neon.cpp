@@ -209,12 +209,18 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
 }
 
 // The rows of a pixel size, a line for each scale: horizontal lines, then
-// vertical ones for each count of dimmed columns.
+// vertical ones for each count of dimmed columns.  The 2x horizontal row is
+// the hybrid lines'; one 2x vertical row draws every rule, hybrid lines
+// too.
 template <class L>
 constexpr BlockRowSet<typename L::Pixel> kSet = {
-    DrawLine<L, 2, 0>, DrawLine<L, 2, 1>,
-    DrawLine<L, 3, 0>, {DrawLine<L, 3, 1>, DrawLine<L, 3, 2>},
-    DrawLine<L, 4, 0>, {DrawLine<L, 4, 1>, DrawLine<L, 4, 2>, DrawLine<L, 4, 3>},
+    DrawLine<L, 2, 0>,
+    DrawLine<L, 2, 1>,
+    DrawLine<L, 2, 1>,
+    DrawLine<L, 3, 0>,
+    {DrawLine<L, 3, 1>, DrawLine<L, 3, 2>},
+    DrawLine<L, 4, 0>,
+    {DrawLine<L, 4, 1>, DrawLine<L, 4, 2>, DrawLine<L, 4, 3>},
 };
 
 } // namespace
