@@ -209,8 +209,9 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
 }
 
 // The rows of a pixel size, a line for each scale: horizontal lines, then
-// vertical ones for each count of dimmed columns (at 2x the hybrid rows and
-// the others are the same).
+// vertical ones for each count of dimmed columns.  The 2x horizontal row is
+// the hybrid lines'; one 2x vertical row draws every rule, hybrid lines
+// too.
 template <class L>
 constexpr BlockRowSet<typename L::Pixel> kSet = {
     DrawLine<L, 2, 0>,
