@@ -40,7 +40,11 @@ template <class Pixel> struct BlockRowSet {
     Row tripleSplit[2];   // 3x vertical, d = 1, 2: rule(p), p, p and rule(p), rule(p), p
     Row quad;             // 4x: rows of rule(p) four times, and of p four times
     Row quadSplit[3];     // 4x vertical, d = 1, 2, 3
-    Row twice = nullptr;  // 2x: rows of rule(p) twice, and of p twice; the compiler's where null
+    // 2x: rows of rule(p) twice, and of p twice, where the compiler's rows
+    // are slower; null where they are not.  For lines of two rows, and for
+    // paired frames' lines of one row, which gain less from a row of a line's
+    // rows together.
+    Row twice = nullptr, twiceApart = nullptr;
 };
 
 struct BlockRowSets {

@@ -13,6 +13,12 @@
 
 namespace {
 
+#ifdef __aarch64__
+constexpr bool kArm64 = true;
+#else
+constexpr bool kArm64 = false;
+#endif
+
 // The lanes of one pixel size: loads, stores, the strength's masked shifts
 // and the hybrid step of a pixel p whose strength is r (dim_rule.h).  A mask
 // taken before the shift, (p & (m << k)) >> k, is the same as after it, and
@@ -108,6 +114,7 @@ template <class Pixel> int TermsOf(DimRule<Pixel> r) {
 template <class L, int Terms, bool Hybrid> struct VectorRule {
     using Pixel = typename L::Pixel;
     using Vector = typename L::Vector;
+    static constexpr bool kHybrid = Hybrid;
     Vector masks[4];
     explicit VectorRule(DimRule<Pixel> r)
         : masks{L::Fill(r.keep), L::Fill(Pixel(r.half << 1)), L::Fill(Pixel(r.quarter << 2)),
@@ -135,7 +142,14 @@ template <class L, int Terms, bool Hybrid> struct VectorRule {
 
 // The pixel unchanged, at 100 %.
 template <class L> struct Unchanged {
+    static constexpr bool kHybrid = false;
     typename L::Vector operator()(typename L::Vector p) const { return p; }
+};
+
+// Black, at 0 %.
+template <class L> struct Black {
+    static constexpr bool kHybrid = false;
+    typename L::Vector operator()(typename L::Vector) const { return L::Fill(0); }
 };
 
 // Calls draw(vectorRule) with the rule taking the terms it has where they
@@ -156,6 +170,7 @@ template <class L, class Draw> void WithVectorRule(DimRule<typename L::Pixel> ru
     case RuleShape::Keep:
         return draw(Unchanged<L>());
     case RuleShape::Half:
+        if (rule.half == 0) return draw(Black<L>());
         return draw(VectorRule<L, kHalf, false>(rule));
     case RuleShape::Any:
         return WithTerms<L, false, kQuarter, kEighth, kHalf | kQuarter, kHalf | kEighth,
@@ -164,6 +179,12 @@ template <class L, class Draw> void WithVectorRule(DimRule<typename L::Pixel> ru
         return WithTerms<L, true, kHalf>(rule, draw);
     }
 }
+
+// Groups of vectors in flight with hybrid lines on aarch64: two for RGB565;
+// one for XRGB8888, whose hybrid step's widening multiplies leave no room
+// for a second (two took up to 1.5 times the cycles on the A72 and A53
+// models), and at 4x (up to 1.13 times on the A72).
+template <class L, int N> constexpr int kHybridGroup = std::is_same_v<L, Lanes16> &&N < 4 ? 2 : 1;
 
 // Stores a vector's blocks to one row: `d` in the first `Columns` columns of
 // each block, `p` in the others.
@@ -178,40 +199,67 @@ void StoreBlocks(typename L::Pixel *row, typename L::Vector d, typename L::Vecto
         L::Store4(row, column(0), column(1), column(2), column(3));
 }
 
-// Draws a line's rows a vector of source pixels at a time, each row one
-// store of the vector's blocks: for vertical lines every row with the rule's
-// pixels in the first `Columns` columns of each block, for horizontal lines
-// (no columns) the dimmed rows all the rule's and the others all the pixels.
-// The last pixels first, one at a time: with nothing after the vectors' loop
-// that needs the line's rows, the compiler no longer sets their counts
-// again in every turn of it.
+// Draws a line's rows two vectors of source pixels at a time (one with
+// hybrid lines), then the odd one, each row one store of each vector's blocks: for vertical lines
+// every row with the rule's pixels in the first `Columns` columns of each block, for horizontal
+// lines (no columns) the dimmed rows all the rule's and the others all the pixels.  Two vectors in
+// flight give an in-order core (A53, A55) a second chain to issue while the first waits on its load
+// and rule. The last pixels first, one at a time: with nothing after the vectors' loop that needs
+// the line's rows, the compiler no longer sets their counts again in every turn of it.
 template <class L, int N, int Columns>
 void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
               DimRule<typename L::Pixel> rule) {
     using Pixel = typename L::Pixel;
     DrawLineTail<N, Columns>(src, dst, width - width % L::kLanes, width, rows, rule);
     WithVectorRule<L>(rule, [&](const auto &vectorRule) {
+        using Rule = std::decay_t<decltype(vectorRule)>;
         WithRows<N, Columns>(rows, [&](auto run) {
-            const unsigned char *const end = src + 16 * size_t(width / L::kLanes);
-            Pixel *out = dst;
-            for (const unsigned char *in = src; in != end; in += 16, out += N * L::kLanes) {
-                const auto p = L::Load(in), d = vectorRule(p);
+            // Draws G vectors from `in` on into the rows from `out` on; the
+            // rule only where a row shows it.
+            const auto draw = [&](auto group, const unsigned char *in, Pixel *out) {
+                constexpr int G = decltype(group)::value;
+                typename L::Vector p[G], d[G];
+                for (int g = 0; g < G; ++g)
+                    p[g] = L::Load(in + 16 * g);
+                for (int g = 0; g < G; ++g)
+                    d[g] = Columns > 0 || run.dimmed > 0 ? vectorRule(p[g]) : p[g];
                 auto *row = reinterpret_cast<unsigned char *>(out);
                 int r = 0;
                 if constexpr (Columns == 0)
                     for (; r < run.dimmed; ++r, row += run.step)
-                        StoreBlocks<L, N, N>(reinterpret_cast<Pixel *>(row), d, p);
+                        for (int g = 0; g < G; ++g) {
+                            if constexpr (std::is_same_v<Rule, Black<L>>) {
+                                // Black needs no interleaving: plain stores.
+                                for (int k = 0; k < N; ++k)
+                                    vst1q_u8(row + 16 * (N * g + k), vdupq_n_u8(0));
+                            } else {
+                                StoreBlocks<L, N, N>(
+                                    reinterpret_cast<Pixel *>(row) + N * L::kLanes * g, d[g], p[g]);
+                            }
+                        }
                 for (; r < run.count; ++r, row += run.step)
-                    StoreBlocks<L, N, Columns>(reinterpret_cast<Pixel *>(row), d, p);
-            }
+                    for (int g = 0; g < G; ++g)
+                        StoreBlocks<L, N, Columns>(
+                            reinterpret_cast<Pixel *>(row) + N * L::kLanes * g, d[g], p[g]);
+            };
+            // Two groups on aarch64; on 32-bit ARM, whose 16 registers
+            // they outgrow, one (two took up to 1.35 times the cycles on the
+            // A72 model and gained at most 8 % on the A53).
+            constexpr int kGroup = !kArm64 ? 1 : !Rule::kHybrid ? 2 : kHybridGroup<L, N>;
+            const int vectors = width / L::kLanes;
+            const unsigned char *in = src;
+            const unsigned char *const end = src + 16 * size_t(vectors - vectors % kGroup);
+            Pixel *out = dst;
+            for (; in != end; in += 16 * kGroup, out += kGroup * N * L::kLanes)
+                draw(std::integral_constant<int, kGroup>(), in, out);
+            if (vectors % kGroup != 0) draw(std::integral_constant<int, 1>(), in, out);
         });
     });
 }
 
 // The rows of a pixel size, a line for each scale: horizontal lines, then
-// vertical ones for each count of dimmed columns.  The 2x horizontal row is
-// the hybrid lines'; one 2x vertical row draws every rule, hybrid lines
-// too.
+// vertical ones for each count of dimmed columns.  One 2x horizontal row
+// draws every rule, hybrid lines too, as one 2x vertical row does.
 template <class L>
 constexpr BlockRowSet<typename L::Pixel> kSet = {
     DrawLine<L, 2, 0>,
@@ -221,6 +269,7 @@ constexpr BlockRowSet<typename L::Pixel> kSet = {
     {DrawLine<L, 3, 1>, DrawLine<L, 3, 2>},
     DrawLine<L, 4, 0>,
     {DrawLine<L, 4, 1>, DrawLine<L, 4, 2>, DrawLine<L, 4, 3>},
+    DrawLine<L, 2, 0>,
 };
 
 } // namespace

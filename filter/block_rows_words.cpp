@@ -144,6 +144,7 @@ constexpr BlockRowSet<Pixel> kWordSet = {
     DrawWordLine<4, 0, Pixel>,
     {DrawWordLine<4, 1, Pixel>, DrawWordLine<4, 2, Pixel>, DrawWordLine<4, 3, Pixel>},
     DrawWordLine<2, 0, Pixel>,
+    DrawWordLine<2, 0, Pixel>,
 };
 
 } // namespace

@@ -41,16 +41,21 @@ void DrawLines(const Band &b, DimmedRow dimmedRow, FullRow fullRow) {
 }
 
 // The hand-written row for blocks of N of the tag's set for the band's look
-// and rule, or nullptr where the scalar rows draw it.
+// and rule, or nullptr where the scalar rows draw it.  At 2x with
+// horizontal lines, a row for frames whose lines each show two rows, or one
+// for paired frames, whose lines show one.
 // On the tag, as everything here (see above).
 template <class Tag, class Format, int N>
-typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *sets,
-                                                         const Look &look) {
+typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *sets, const Look &look,
+                                                         const RowPattern &pattern) {
     if (sets == nullptr) return nullptr;
     const auto &rows = Format::RowsOf(*sets);
     if constexpr (N == 2) {
         if (look.hybrid) return look.vertical ? rows.hybridTwiceSplit : rows.hybridTwice;
-        return look.vertical ? rows.twiceSplit : rows.twice;
+        if (look.vertical) return rows.twiceSplit;
+        // Black rows are the compiler's fill, which no set's rows beat.
+        if (look.eighths == 0) return nullptr;
+        return pattern.rowsPerLine == N ? rows.twice : rows.twiceApart;
     }
     if constexpr (N == 3) return look.vertical ? rows.tripleSplit[look.dimmed - 1] : rows.triple;
     return look.vertical ? rows.quadSplit[look.dimmed - 1] : rows.quad;
@@ -95,7 +100,7 @@ void DrawBlocks(const Band &b, Dim dim, DimRule<typename Format::Pixel> rule) {
         };
     };
     const auto copy = [](Pixel p) { return p; };
-    if (const auto fast = SetRow<Tag, Format, N>(Tag::kRows, b.look))
+    if (const auto fast = SetRow<Tag, Format, N>(Tag::kRows, b.look, b.pattern))
         return DrawSetRows<Tag, Format, N, Streams>(b, fast, rule);
     if (b.look.vertical) {
         const int columns = b.look.dimmed;
@@ -122,7 +127,7 @@ template <class Tag, class Format, int N, bool Streams> void DrawDimmed(const Ba
     if constexpr (Tag::kRows != nullptr) {
         if (N > 2 || b.look.hybrid)
             return DrawSetRows<Tag, Format, N, Streams>(
-                b, SetRow<Tag, Format, N>(Tag::kRows, b.look), rule);
+                b, SetRow<Tag, Format, N>(Tag::kRows, b.look, b.pattern), rule);
     }
     if (b.look.hybrid)
         return DrawBlocks<Tag, Format, N, Streams>(
