@@ -242,10 +242,13 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
                         StoreBlocks<L, N, Columns>(
                             reinterpret_cast<Pixel *>(row) + N * L::kLanes * g, d[g], p[g]);
             };
-            // Two groups on aarch64; on 32-bit ARM, whose 16 registers
-            // they outgrow, one (two took up to 1.35 times the cycles on the
-            // A72 model and gained at most 8 % on the A53).
-            constexpr int kGroup = !kArm64 ? 1 : !Rule::kHybrid ? 2 : kHybridGroup<L, N>;
+            // Two groups on aarch64.  On 32-bit ARM, whose 16 registers
+            // they outgrow, two only for 2x horizontal lines (1.19 times
+            // fewer cycles on the A53 model); elsewhere they took up to 1.35
+            // times the cycles on the A72 model.
+            constexpr int kGroup = !kArm64 ? (N == 2 && Columns == 0 && !Rule::kHybrid ? 2 : 1)
+                                   : !Rule::kHybrid ? 2
+                                                    : kHybridGroup<L, N>;
             const int vectors = width / L::kLanes;
             const unsigned char *in = src;
             const unsigned char *const end = src + 16 * size_t(vectors - vectors % kGroup);
