@@ -18,6 +18,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "band.h"
 #include "block_row_set.h"
@@ -63,14 +64,12 @@ void DrawSetRows(const Band &b, typename BlockRowSet<typename Format::Pixel>::Ro
                  DimRule<typename Format::Pixel> rule) {
     using Pixel = typename Format::Pixel;
     const auto line = [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
-#ifdef HAS_SSE2_ROWS
         using Line = PixelLine<Pixel, Tag>;
         if constexpr (Streams)
             return StreamLineThrough<N>(Line{s}, d, w, rows,
                                         [fast, rule](Line p, Pixel *out, int n, LineRows r) {
                                             fast(p.bytes, out, n, r, rule);
                                         });
-#endif
         fast(s, d, w, rows, rule);
     };
     DrawLineRuns(b.src, static_cast<ptrdiff_t>(b.srcStride), reinterpret_cast<Pixel *>(b.dst),
@@ -88,9 +87,7 @@ void DrawBlocks(const Band &b, Dim dim, DimRule<typename Format::Pixel> rule) {
     // A row of either kind, cached or through the streaming buffer.
     const auto rowOf = [](auto cachedRow) {
         return [cachedRow](const unsigned char *s, Pixel *d, int w) {
-#ifdef HAS_SSE2_ROWS
             if constexpr (Streams) return StreamThrough<N>(Line{s}, d, w, cachedRow);
-#endif
             cachedRow(Line{s}, d, w);
         };
     };
@@ -196,8 +193,16 @@ template <class Tag, class Format> void DrawStreamed2x(const Band &b) {
 } // namespace band_drawing
 
 // Draws one band in `Format` (Rgb565 or Xrgb8888) with cached stores: what a
-// translation unit built for a CPU feature instantiates.
+// translation unit built for a CPU feature instantiates.  Rows that start
+// off their pixels' alignment (an output pitch or buffer not of whole
+// pixels) are drawn through the streaming pieces, which take any byte, where
+// the rows' own stores may fault (ARM's paired stores of 32-bit pixels).
 template <class Format, class Tag> void DrawCachedBand(const Band &band) {
+    constexpr size_t kPixelBytes = sizeof(typename Format::Pixel);
+    if ((reinterpret_cast<uintptr_t>(band.dst) | band.dstStride) % kPixelBytes != 0) {
+        band_drawing::DrawScaled<Tag, Format, true>(band);
+        return FinishStreaming();
+    }
     band_drawing::DrawScaled<Tag, Format, false>(band);
 }
 
