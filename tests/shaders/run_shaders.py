@@ -860,10 +860,10 @@ def line_controls_cases():
                          SIZE_AT_SCALE[4], 4, preset=ANYSCALE, brightness=25, rgb565=1,
                          dimmed_rows=1, hybrid=1))
     cpu = "cpu_filter_hybrid_paired_448_rgb565"
-    table.append(Case(cpu, "rgb565", TALL_FRAME, 2, preset="cpu", brightness=62.5, tall_frames=1,
-                      sizes=SWITCHING[448], hybrid=1, slang=False))
-    table.append(Case("hybrid_paired_scanline50_448_rgb565", "rgb565", TALL_FRAME, 2,
-                      brightness=62.5, rgb565=1, tall_frames=1, sizes=SWITCHING[448], hybrid=1,
+    table.append(Case(cpu, "rgb565", (65, 448), 2, preset="cpu", brightness=62.5, tall_frames=1,
+                      sizes=narrow, hybrid=1, slang=False))
+    table.append(Case("hybrid_paired_scanline50_448_rgb565", "rgb565", (65, 448), 2,
+                      brightness=62.5, rgb565=1, tall_frames=1, sizes=narrow, hybrid=1,
                       same_as=cpu))
     # Today's settings given as defaults draw today's pictures.
     table.append(Case("defaults_x2_xrgb8888", "xrgb8888", SIZE_AT_2X, 2, brightness=50, rgb565=0,
