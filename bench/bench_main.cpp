@@ -10,6 +10,7 @@ int main(int argc, char **argv) {
     RegisterRows32Benchmarks();
     RegisterSoftfilterBenchmarks();
     RegisterBlockRowsBenchmarks();
+    RegisterControlsBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

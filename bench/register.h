@@ -5,3 +5,4 @@ void RegisterBlitBenchmarks();
 void RegisterRows32Benchmarks();
 void RegisterSoftfilterBenchmarks();
 void RegisterBlockRowsBenchmarks();
+void RegisterControlsBenchmarks();

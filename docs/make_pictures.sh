@@ -20,11 +20,14 @@ trap 'rm -rf "$work"' EXIT
 
 docs/art/build.sh "$work"
 
-# Brightness 100 has no preset of its own: a copy of the module and a preset
-# beside it.
+# Brightness 100 and 62.5, and paired frames with hybrid lines, have no
+# preset of their own: a copy of the module and presets beside it.
 mkdir "$work/filters"
 cp "$filters"/*.so "$work/filters/"
 printf 'filter = scanline50\nscanline50_brightness = 100\n' >"$work/filters/Scanline50_100.filt"
+printf 'filter = scanline50\nscanline50_brightness = 62.5\n' >"$work/filters/Scanline50_62.5.filt"
+printf 'filter = scanline50\nscanline50_tall_frames = paired\nscanline50_hybrid = on\n' \
+    >"$work/filters/Scanline50_Paired_Hybrid.filt"
 
 printf 'vcodec = ffv1\npix_fmt = bgr0\nformat = matroska\n' >"$work/record.cfg"
 
@@ -93,6 +96,22 @@ record "$filters/Scanline50.filt" $snes scene.sfc 512x896 100 tall
 ffmpeg -v error -y -i "$work/tall.png" \
     -vf "crop=192:320:160:204,scale=iw*2:ih:flags=neighbor" docs/look_paired_full.png
 echo docs/look_paired_full.png
+
+# The line controls: brightness 62.5 (an odd eighth), one dimmed row of four
+# (Scanline50_4x_Thin.filt), hybrid lines (Scanline50_Hybrid.filt), and the
+# paired 224- and 448-line frames with hybrid lines.
+record "$work/filters/Scanline50_62.5.filt" $nes scene.nes 512x448 30 nes
+crop nes 192:160:160:102 look_2x_62.5.png
+record "$filters/Scanline50_4x_Thin.filt" $nes scene.nes 1024x896 30 nes
+crop nes 192:160:384:346 look_4x_thin.png
+record "$filters/Scanline50_Hybrid.filt" $nes scene.nes 512x448 30 nes
+crop nes 192:160:160:102 look_hybrid.png
+record "$work/filters/Scanline50_Paired_Hybrid.filt" $snes scene.sfc 512x448 100 tall
+record "$work/filters/Scanline50_Paired_Hybrid.filt" $snes scene.sfc 512x448 40 short
+ffmpeg -v error -y -i "$work/short.png" -i "$work/tall.png" -filter_complex \
+    "[0]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor,pad=iw+8:ih:0:0:white[a];[1]crop=192:160:160:102,scale=iw*2:ih*2:flags=neighbor[b];[a][b]hstack" \
+    docs/look_paired_hybrid.png
+echo docs/look_paired_hybrid.png
 
 # The shader's looks: RetroArch's gl driver (Mesa) under Xvfb draws the
 # frame through a preset of scanline50.glsl's 2x pass, integer scale 2 at

@@ -26,12 +26,15 @@
 // line's rows `rows`, the first at `dst`.  With horizontal lines a dimmed
 // row is rule(p) in every column and the others p; with vertical lines every
 // row is alike, rule(p) in the first d columns of each block and p in the
-// others, a row of its own for each d.
+// others, a row of its own for each d.  The compiler's 2x rows draw the
+// rules of masks as fast as any, but the hybrid rule a pixel at a time: the
+// hybrid rows are for it.
 template <class Pixel> struct BlockRowSet {
     using Row = void (*)(const unsigned char *src, Pixel *dst, int width, LineRows rows,
                          DimRule<Pixel> rule);
-    Row twice;          // 2x: rows of rule(p) twice, and of p twice
-    Row twiceSplit;     // 2x vertical: rule(p), p
+    Row hybridTwice;      // 2x, hybrid lines: rows of rule(p) twice, and of p twice
+    Row hybridTwiceSplit; // 2x vertical, hybrid lines: rule(p), p
+    Row twiceSplit;       // 2x vertical: rule(p), p
     Row triple;         // 3x: rows of rule(p) three times, and of p three times
     Row tripleSplit[2]; // 3x vertical, d = 1, 2: rule(p), p, p and rule(p), rule(p), p
     Row quad;           // 4x: rows of rule(p) four times, and of p four times
@@ -128,11 +131,15 @@ void DrawLineTail(const unsigned char *src, Pixel *dst, int from, int width, Lin
 // Draws a line's rows a vector of source bytes at a time, for the sets whose
 // blocks come out as whole vectors in the order they are stored (SSE2,
 // SSSE3, AVX2): `Isa` gives the vector (Isa::Vector), its unaligned store
-// (Isa::Store) and a rule's arithmetic on it (Isa::Rule<Pixel, Shape>).
+// (Isa::Store), a rule's arithmetic on it (Isa::Rule<Pixel, Shape>) and the
+// rule that keeps it (Isa::Unchanged).
 // blocks(in, rule, out) puts the N output vectors of the source bytes at
 // `in` into out[], with the rule's pixels in the first `Columns` columns of
-// each block for vertical lines; for horizontal lines the dimmed rows take the rule of each
-// output vector.  Then the last pixels one at a time.
+// each block for vertical lines; for horizontal lines all of them through
+// the rule given, which is the pixel unchanged for the full rows.  Their
+// dimmed rows take the rule of each output vector, or with hybrid lines,
+// whose rule costs more than the blocks, the blocks of the rule's pixels.
+// Then the last pixels one at a time.
 template <class Isa, int N, int Columns, class Pixel, class Blocks>
 void DrawVectorLine(const unsigned char *src, Pixel *dst, int width, LineRows rows,
                     DimRule<Pixel> rule, Blocks blocks) {
@@ -140,19 +147,27 @@ void DrawVectorLine(const unsigned char *src, Pixel *dst, int width, LineRows ro
     constexpr int kBytes = sizeof(Vector), kLanes = kBytes / int(sizeof(Pixel));
     WithShape(rule, [&](auto shape) {
         WithRows<N, Columns>(rows, [&](auto run) {
-            const typename Isa::template Rule<Pixel, decltype(shape)::value> vectorRule(rule);
+            constexpr RuleShape kShape = decltype(shape)::value;
+            const typename Isa::template Rule<Pixel, kShape> vectorRule(rule);
+
             const unsigned char *in = src;
             auto *out = reinterpret_cast<unsigned char *>(dst);
             for (int n = width / kLanes; n > 0; --n, in += kBytes, out += kBytes * N) {
                 Vector v[size_t(N)];
-                blocks(in, vectorRule, v);
+                if constexpr (Columns == 0)
+                    blocks(in, typename Isa::Unchanged(), v);
+                else
+                    blocks(in, vectorRule, v);
                 unsigned char *row = out;
                 int r = 0;
                 if constexpr (Columns == 0) {
                     if (run.dimmed > 0) {
                         Vector d[size_t(N)];
-                        for (int k = 0; k < N; ++k)
-                            d[k] = vectorRule(v[k]);
+                        if constexpr (kShape == RuleShape::Hybrid)
+                            blocks(in, vectorRule, d);
+                        else
+                            for (int k = 0; k < N; ++k)
+                                d[k] = vectorRule(v[k]);
                         for (; r < run.dimmed; ++r, row += run.step)
                             for (int k = 0; k < N; ++k)
                                 Isa::Store(row + kBytes * k, d[k]);

@@ -60,6 +60,7 @@ template <> struct Lanes<uint32_t> {
 // A rule on a vector, with the arithmetic of its shape.
 template <class Pixel, RuleShape Shape> struct VectorRule {
     using L = Lanes<Pixel>;
+    static constexpr RuleShape kShape = Shape;
     __m256i keep, half, quarter, eighth;
     explicit VectorRule(DimRule<Pixel> r)
         : keep(L::Fill(r.keep)), half(L::Fill(r.half)), quarter(L::Fill(r.quarter)),
@@ -76,10 +77,17 @@ template <class Pixel, RuleShape Shape> struct VectorRule {
     }
 };
 
+// The pixel unchanged, for blocks that take their pixels through a rule.
+struct Unchanged {
+    static constexpr RuleShape kShape = RuleShape::Keep;
+    __m256i operator()(__m256i p) const { return p; }
+};
+
 // The vector, its store and the rules on it, for DrawVectorLine
 // (block_row_set.h).
 struct Isa {
     using Vector = __m256i;
+    using Unchanged = ::Unchanged;
     template <class Pixel, RuleShape Shape> using Rule = VectorRule<Pixel, Shape>;
     static void Store(unsigned char *dst, Vector v) {
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), v);
@@ -110,26 +118,43 @@ __m256i Aligned(const unsigned char *bytes) {
     return _mm256_load_si256(reinterpret_cast<const __m256i *>(bytes));
 }
 
-// Each pixel three times: each 16-byte half of the source loaded into both
-// halves of a register, and a byte shuffle (vpshufb) within each half.
+// Each pixel three times, through `rule`: each 16-byte half of the source
+// loaded into both halves of a register, and a byte shuffle (vpshufb) within
+// each half; with a rule of any arithmetic the source is loaded once, taken
+// through it, and its halves put in place.
 template <class Pixel> struct Triple {
     template <class Rule>
-    void operator()(const unsigned char *in, const Rule &, __m256i *out) const {
-        const __m256i first = LoadTwice(in), second = LoadTwice(in + 16);
+    void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
+        __m256i first, second;
+        if constexpr (Rule::kShape == RuleShape::Keep) {
+            first = LoadTwice(in);
+            second = LoadTwice(in + 16);
+        } else {
+            const __m256i p = rule(Load(in));
+            first = _mm256_permute2x128_si256(p, p, 0x00);
+            second = _mm256_permute2x128_si256(p, p, 0x11);
+        }
         const __m256i halves[3] = {first, _mm256_blend_epi32(first, second, 0xF0), second};
         for (int k = 0; k < 3; ++k)
             out[k] = _mm256_shuffle_epi8(halves[k], Aligned(kTriple<Pixel>.bytes[k]));
     }
 };
 
-// The 3x blocks, then the first `Columns` pixels of each through the rule.
+// The 3x blocks, then the first `Columns` pixels of each through the rule;
+// a hybrid rule taken once on the source, and the blocks of its pixels put
+// in.
 template <class Pixel, int Columns> struct TripleSplit {
     template <class Rule>
     void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
-        Triple<Pixel>()(in, rule, out);
+        Triple<Pixel>()(in, Unchanged(), out);
+        __m256i d[3];
+        if constexpr (Rule::kShape == RuleShape::Hybrid)
+            Triple<Pixel>()(in, rule, d);
+        else
+            for (int k = 0; k < 3; ++k)
+                d[k] = rule(out[k]);
         for (int k = 0; k < 3; ++k)
-            out[k] = _mm256_blendv_epi8(out[k], rule(out[k]),
-                                        Aligned(kTriple<Pixel, Columns>.dimmed[k]));
+            out[k] = _mm256_blendv_epi8(out[k], d[k], Aligned(kTriple<Pixel, Columns>.dimmed[k]));
     }
 };
 
@@ -148,8 +173,10 @@ __m256i HalvesApart(const unsigned char *in) {
 template <int Columns> struct Quad16 {
     template <class Rule>
     void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
-        const __m256i p = HalvesApart(in), d = Columns > 0 ? rule(p) : p,
-                      first = Columns == 1 ? p : d, second = Columns == 3 ? d : p;
+        // Horizontal lines take every pixel through the rule.
+        const __m256i loaded = HalvesApart(in), p = Columns > 0 ? loaded : rule(loaded),
+                      d = Columns > 0 ? rule(p) : p, first = Columns == 1 ? p : d,
+                      second = Columns == 3 ? d : p;
         const __m256i aLow = _mm256_unpacklo_epi16(d, first),
                       bLow = _mm256_unpacklo_epi16(second, p);
         const __m256i aHigh = _mm256_unpackhi_epi16(d, first),
@@ -172,7 +199,8 @@ constexpr int kQuadLanes =
 template <int Columns> struct Quad32 {
     template <class Rule>
     void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
-        const __m256i p = HalvesApart(in), d = Columns > 0 ? rule(p) : p;
+        const __m256i loaded = HalvesApart(in), p = Columns > 0 ? loaded : rule(loaded),
+                      d = Columns > 0 ? rule(p) : p;
         const __m256i low = _mm256_unpacklo_epi32(d, p), high = _mm256_unpackhi_epi32(d, p);
         constexpr int c = Columns > 0 ? Columns : 4;
         out[0] = _mm256_shuffle_epi32(low, (kQuadLanes<c, 0>));
@@ -182,18 +210,34 @@ template <int Columns> struct Quad32 {
     }
 };
 
-// Each pixel twice: the source's 64-bit units to the halves where their
-// pixels go, then unpacks within each half.
+// Each pixel twice, through `rule`: the source's 64-bit units to the halves
+// where their pixels go, then unpacks within each half.
 template <class Pixel> struct Twice {
     template <class Rule>
-    void operator()(const unsigned char *in, const Rule &, __m256i *out) const {
-        const __m256i p = _mm256_permute4x64_epi64(Load(in), _MM_SHUFFLE(3, 1, 2, 0));
+    void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
+        const __m256i p = _mm256_permute4x64_epi64(rule(Load(in)), _MM_SHUFFLE(3, 1, 2, 0));
         if constexpr (sizeof(Pixel) == 2) {
             out[0] = _mm256_unpacklo_epi16(p, p);
             out[1] = _mm256_unpackhi_epi16(p, p);
         } else {
             out[0] = _mm256_unpacklo_epi32(p, p);
             out[1] = _mm256_unpackhi_epi32(p, p);
+        }
+    }
+};
+
+// Each pixel's rule, then the pixel, from the units put in place as for Twice.
+template <class Pixel> struct TwiceSplit {
+    template <class Rule>
+    void operator()(const unsigned char *in, const Rule &rule, __m256i *out) const {
+        const __m256i p = _mm256_permute4x64_epi64(Load(in), _MM_SHUFFLE(3, 1, 2, 0)),
+                      d = rule(p);
+        if constexpr (sizeof(Pixel) == 2) {
+            out[0] = _mm256_unpacklo_epi16(d, p);
+            out[1] = _mm256_unpackhi_epi16(d, p);
+        } else {
+            out[0] = _mm256_unpacklo_epi32(d, p);
+            out[1] = _mm256_unpackhi_epi32(d, p);
         }
     }
 };
@@ -205,10 +249,11 @@ void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, DimRul
 
 } // namespace
 
-// The 2x rows are the compiler's but for hybrid lines, and for vertical
-// lines, whose AVX2 row drew no faster (docs/speed.md).
+// The 2x rows are the compiler's but for hybrid lines: with vertical lines
+// its loop a line at a time drew no faster (docs/speed.md).
 const BlockRowSets kBlockRowsAvx2 = {
     {Draw<2, 0, uint16_t, Twice<uint16_t>>,
+     Draw<2, 1, uint16_t, TwiceSplit<uint16_t>>,
      nullptr,
      Draw<3, 0, uint16_t, Triple<uint16_t>>,
      {Draw<3, 1, uint16_t, TripleSplit<uint16_t, 1>>, Draw<3, 2, uint16_t, TripleSplit<uint16_t, 2>>},
@@ -216,6 +261,7 @@ const BlockRowSets kBlockRowsAvx2 = {
      {Draw<4, 1, uint16_t, Quad16<1>>, Draw<4, 2, uint16_t, Quad16<2>>,
       Draw<4, 3, uint16_t, Quad16<3>>}},
     {Draw<2, 0, uint32_t, Twice<uint32_t>>,
+     Draw<2, 1, uint32_t, TwiceSplit<uint32_t>>,
      nullptr,
      Draw<3, 0, uint32_t, Triple<uint32_t>>,
      {Draw<3, 1, uint32_t, TripleSplit<uint32_t, 1>>, Draw<3, 2, uint32_t, TripleSplit<uint32_t, 2>>},

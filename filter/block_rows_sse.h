@@ -60,6 +60,7 @@ template <> struct Lanes<uint32_t> {
 // A rule on a vector, with the arithmetic of its shape.
 template <class Pixel, RuleShape Shape> struct VectorRule {
     using L = Lanes<Pixel>;
+    static constexpr RuleShape kShape = Shape;
     __m128i keep, half, quarter, eighth;
     explicit VectorRule(DimRule<Pixel> r)
         : keep(L::Fill(r.keep)), half(L::Fill(r.half)), quarter(L::Fill(r.quarter)),
@@ -77,10 +78,17 @@ template <class Pixel, RuleShape Shape> struct VectorRule {
     }
 };
 
+// The pixel unchanged, for blocks that take their pixels through a rule.
+struct Unchanged {
+    static constexpr RuleShape kShape = RuleShape::Keep;
+    __m128i operator()(__m128i p) const { return p; }
+};
+
 // The vector, its store and the rules on it, for DrawVectorLine
 // (block_row_set.h).
 struct Isa {
     using Vector = __m128i;
+    using Unchanged = ::Unchanged;
     template <class Pixel, RuleShape Shape> using Rule = VectorRule<Pixel, Shape>;
     static void Store(unsigned char *dst, Vector v) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
@@ -105,11 +113,13 @@ __m128i Spread16(__m128i v) {
                                _MM_SHUFFLE(P, O, N, M));
 }
 
-// Each pixel twice: horizontal lines take the rule of these blocks.
+// The blocks of horizontal lines take the source through `rule`.
+
+// Each pixel twice.
 struct Twice16 {
     template <class Rule>
-    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
-        const __m128i p = Load(in);
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = rule(Load(in));
         out[0] = _mm_unpacklo_epi16(p, p);
         out[1] = _mm_unpackhi_epi16(p, p);
     }
@@ -117,8 +127,8 @@ struct Twice16 {
 
 struct Twice32 {
     template <class Rule>
-    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
-        const __m128i p = Load(in);
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = rule(Load(in));
         out[0] = _mm_unpacklo_epi32(p, p);
         out[1] = _mm_unpackhi_epi32(p, p);
     }
@@ -146,8 +156,8 @@ struct TwiceSplit32 {
 // Eight pixels a..h as aaab bbcc, cddd eeef, ffgg ghhh.
 struct Triple16 {
     template <class Rule>
-    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
-        const __m128i p = Load(in);
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = rule(Load(in));
         out[0] = Spread16<0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 2, 2>(p);
         out[1] = Spread16<1, 1, 2, 2, 0, 1, 1, 1, 0, 0, 0, 1>(p);
         out[2] = Spread16<2, 3, 3, 3, 1, 1, 2, 2, 0, 1, 1, 1>(p);
@@ -157,8 +167,8 @@ struct Triple16 {
 // Four pixels as p0 p0 p0 p1, p1 p1 p2 p2, p2 p3 p3 p3.
 struct Triple32 {
     template <class Rule>
-    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
-        const __m128i p = Load(in);
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = rule(Load(in));
         out[0] = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0));
         out[1] = _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1));
         out[2] = _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2));
@@ -177,16 +187,23 @@ template <int Columns> struct FirstColumns16 {
 template <int Columns> constexpr FirstColumns16<Columns> kFirstColumns16{};
 
 // The 3x blocks, then the first `Columns` pixels of each through the rule:
-// fewer shuffles than putting the rule's pixels and the others together.
+// fewer shuffles than putting the rule's pixels and the others together.  A
+// hybrid rule, which costs more than the shuffles, is taken once on the
+// source, and the blocks of its pixels put in.
 template <int Columns> struct TripleSplit16 {
     template <class Rule>
     void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
-        Triple16()(in, rule, out);
+        Triple16()(in, Unchanged(), out);
+        __m128i d[3];
+        if constexpr (Rule::kShape == RuleShape::Hybrid)
+            Triple16()(in, rule, d);
+        else
+            for (int k = 0; k < 3; ++k)
+                d[k] = rule(out[k]);
         for (int k = 0; k < 3; ++k) {
             const __m128i dimmed =
                 _mm_load_si128(reinterpret_cast<const __m128i *>(kFirstColumns16<Columns>.lanes[k]));
-            out[k] = _mm_or_si128(_mm_and_si128(dimmed, rule(out[k])),
-                                  _mm_andnot_si128(dimmed, out[k]));
+            out[k] = _mm_or_si128(_mm_and_si128(dimmed, d[k]), _mm_andnot_si128(dimmed, out[k]));
         }
     }
 };
@@ -213,8 +230,8 @@ template <int Columns> struct TripleSplit32 {
 // Each pixel four times.
 struct Quad16 {
     template <class Rule>
-    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
-        const __m128i p = Load(in);
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = rule(Load(in));
         const __m128i low = _mm_unpacklo_epi16(p, p), high = _mm_unpackhi_epi16(p, p);
         out[0] = _mm_unpacklo_epi32(low, low);
         out[1] = _mm_unpackhi_epi32(low, low);
@@ -225,8 +242,8 @@ struct Quad16 {
 
 struct Quad32 {
     template <class Rule>
-    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
-        const __m128i p = Load(in);
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
+        const __m128i p = rule(Load(in));
         out[0] = _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0));
         out[1] = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1));
         out[2] = _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2));
@@ -277,12 +294,12 @@ void Draw(const unsigned char *src, Pixel *dst, int width, LineRows rows, DimRul
 
 // The SSE2 set of rows, or it with `Triple565` and `TripleSplit565` in place
 // of the RGB565 3x rows.  The 2x rows with horizontal lines are the
-// compiler's but for hybrid lines, whose rule it leaves a pixel at a time:
-// the same loop with their unpacks took 1.15 to 1.2 times their time
-// (docs/speed.md).
+// compiler's but for hybrid lines: the same loop with their unpacks took
+// 1.15 to 1.2 times their time (docs/speed.md).
 template <class Triple565 = Triple16, template <int> class TripleSplit565 = TripleSplit16>
 constexpr BlockRowSets kSse2Set = {
     {Draw<2, 0, uint16_t, Twice16>,
+     Draw<2, 1, uint16_t, TwiceSplit16>,
      Draw<2, 1, uint16_t, TwiceSplit16>,
      Draw<3, 0, uint16_t, Triple565>,
      {Draw<3, 1, uint16_t, TripleSplit565<1>>, Draw<3, 2, uint16_t, TripleSplit565<2>>},
@@ -290,6 +307,7 @@ constexpr BlockRowSets kSse2Set = {
      {Draw<4, 1, uint16_t, QuadSplit16<1>>, Draw<4, 2, uint16_t, QuadSplit16<2>>,
       Draw<4, 3, uint16_t, QuadSplit16<3>>}},
     {Draw<2, 0, uint32_t, Twice32>,
+     Draw<2, 1, uint32_t, TwiceSplit32>,
      Draw<2, 1, uint32_t, TwiceSplit32>,
      Draw<3, 0, uint32_t, Triple32>,
      {Draw<3, 1, uint32_t, TripleSplit32<1>>, Draw<3, 2, uint32_t, TripleSplit32<2>>},

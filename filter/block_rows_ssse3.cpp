@@ -35,12 +35,12 @@ __m128i Shuffle(__m128i v, const unsigned char *bytes) {
     return _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i *>(bytes)));
 }
 
-// Each pixel three times: horizontal lines take the rule of these blocks.
+// Each pixel three times, through `rule`.
 template <class Pixel> struct Triple {
     template <class Rule>
-    void operator()(const unsigned char *in, const Rule &, __m128i *out) const {
+    void operator()(const unsigned char *in, const Rule &rule, __m128i *out) const {
         static constexpr TripleShuffles<Pixel> kShuffles(3);
-        const __m128i p = Load(in);
+        const __m128i p = rule(Load(in));
         for (int k = 0; k < 3; ++k)
             out[k] = Shuffle(p, kShuffles.dimmed[k]);
     }

@@ -41,15 +41,17 @@ void DrawLines(const Band &b, DimmedRow dimmedRow, FullRow fullRow) {
 }
 
 // The hand-written row for blocks of N of the tag's set for the band's look
-// and rule, or nullptr where the scalar rows draw it: the 2x rows with
-// horizontal lines are the compiler's but for hybrid lines.
+// and rule, or nullptr where the scalar rows draw it.
 // On the tag, as everything here (see above).
 template <class Tag, class Format, int N>
 typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *sets,
                                                          const Look &look) {
     if (sets == nullptr) return nullptr;
     const auto &rows = Format::RowsOf(*sets);
-    if constexpr (N == 2) return look.vertical ? rows.twiceSplit : look.hybrid ? rows.twice : nullptr;
+    if constexpr (N == 2) {
+        if (look.hybrid) return look.vertical ? rows.hybridTwiceSplit : rows.hybridTwice;
+        return look.vertical ? rows.twiceSplit : nullptr;
+    }
     if constexpr (N == 3) return look.vertical ? rows.tripleSplit[look.dimmed - 1] : rows.triple;
     return look.vertical ? rows.quadSplit[look.dimmed - 1] : rows.quad;
 }

@@ -3,6 +3,7 @@
 // cannot reach past a row unnoticed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -150,7 +151,8 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
         int scale;
         int columns; // vertical lines: every row alike, its first columns dimmed; else 0
     };
-    const Entry entries[] = {{"Twice", rowSet.twice, 2, 0},
+    const Entry entries[] = {{"HybridTwice", rowSet.hybridTwice, 2, 0},
+                             {"HybridTwiceSplit", rowSet.hybridTwiceSplit, 2, 1},
                              {"TwiceSplit", rowSet.twiceSplit, 2, 1},
                              {"Triple", rowSet.triple, 3, 0},
                              {"TripleSplit1", rowSet.tripleSplit[0], 3, 1},
@@ -185,7 +187,10 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
     const Run oneDimmedRow{1, 1, 0};
     const Run runs[] = {{0, 1, 0}, {1, 3, 0}, {2, 4, 3}, {0, 2, 1}, {4, 4, 0}, {5, 6, 2}};
     for (const Entry &e : entries) {
-        if (e.row == nullptr) continue;
+        // A row two entries share (a set's 2x vertical row for every rule) is tried once.
+        if (e.row == nullptr ||
+            std::any_of(entries, &e, [&e](const Entry &other) { return other.row == e.row; }))
+            continue;
         for (size_t r = 0; r < std::size(rules); ++r)
             for (const size_t offset : {size_t(0), size_t(1), sizeof(Pixel) - 1})
                 for (size_t k = 0; k <= std::size(runs); ++k) {
@@ -303,25 +308,38 @@ class FastRows : public testing::TestWithParam<RowPair> {};
 TEST_P(FastRows, MatchScalarRowsAtEveryWidthAndAlignment) {
     const RowPair &rows = GetParam();
     const size_t px = rows.pixelBytes;
-    std::mt19937 random(1);
+    // Eight pseudo-random bytes a step: the buffers of the widest rows are
+    // megabytes, and a generator call per byte took most of the test's time.
+    std::mt19937_64 random(1);
+    const auto fill = [&random](unsigned char *bytes, size_t size) {
+        for (size_t i = 0; i < size; i += 8) {
+            const uint64_t word = random();
+            std::memcpy(bytes + i, &word, size - i < 8 ? size - i : 8);
+        }
+    };
     for (const int w : Widths()) {
         // The widest line, for the sizes' arithmetic, one row at a time.
         if (rows.rows > 1 && w > 1021) continue;
         // Slack of 0 to 7 pixels after a row moves its start through every
         // 2-byte alignment in a 16-byte line; with none it ends at the guard.
-        for (size_t slack = 0; slack < 8; ++slack) {
-            const size_t n = static_cast<size_t>(w), row = size_t(rows.scale) * n;
-            const size_t out = size_t(rows.rows - 1) * (row + size_t(rows.gap)) + row;
-            GuardedBuffer src(px * (n + slack));
-            GuardedBuffer fast(px * (out + slack));
-            GuardedBuffer scalar(px * (out + slack));
-            for (size_t i = 0; i < src.size(); ++i)
-                src.data()[i] = static_cast<unsigned char>(random());
-            for (size_t i = 0; i < fast.size(); ++i)
-                fast.data()[i] = scalar.data()[i] = static_cast<unsigned char>(random());
-            rows.fast(src.data(), fast.data(), w);
-            rows.reference(src.data(), scalar.data(), w);
-            ASSERT_EQ(0, std::memcmp(fast.data(), scalar.data(), px * out))
+        // Each slack's buffers are the ends of one set of buffers that end at
+        // the guard, mapped once for the width.
+        constexpr size_t kMostSlack = 7;
+        const size_t n = static_cast<size_t>(w), row = size_t(rows.scale) * n;
+        const size_t out = size_t(rows.rows - 1) * (row + size_t(rows.gap)) + row;
+        GuardedBuffer srcs(px * (n + kMostSlack));
+        GuardedBuffer fasts(px * (out + kMostSlack));
+        GuardedBuffer scalars(px * (out + kMostSlack));
+        for (size_t slack = 0; slack <= kMostSlack; ++slack) {
+            unsigned char *src = srcs.data() + px * (kMostSlack - slack);
+            unsigned char *fast = fasts.data() + px * (kMostSlack - slack);
+            unsigned char *scalar = scalars.data() + px * (kMostSlack - slack);
+            fill(src, px * (n + slack));
+            fill(fast, px * (out + slack));
+            std::memcpy(scalar, fast, px * (out + slack));
+            rows.fast(src, fast, w);
+            rows.reference(src, scalar, w);
+            ASSERT_EQ(0, std::memcmp(fast, scalar, px * out))
                 << rows.name << ", width " << w << ", slack " << slack;
         }
     }

@@ -508,6 +508,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, Frames, testing::ValuesIn(FrameCases()),
                              return Name(info.param);
                          });
 
+// Every value of every channel through each drawer at every brightness,
+// with hybrid lines and without, against the model: a 256 x 256 RGB565
+// frame of every pixel word, and XRGB8888 lines whose every byte takes
+// every value.  At 2x, and 3x and 4x with vertical lines, which draw by the
+// hand-written rows of their own rule where a drawer has them.
+TEST_F(Softfilter, EveryChannelValueDimsByTheRule) {
+    const LookCase looks[] = {kDefaultLook, {3, true, false, 2}, {4, true, false, 1}};
+    for (const unsigned format : {kRgb565, kXrgb8888}) {
+        const unsigned w = 256, h = format == kRgb565 ? 256 : 4;
+        const size_t px = PixelBytes(format), inStride = w * px;
+        std::vector<unsigned char> in(h * inStride);
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x) {
+                // Each byte position a different order of 0 to 255.
+                const uint32_t word = format == kRgb565
+                                          ? y << 8 | x
+                                          : uint32_t(x) << 24 | uint32_t(255 - x) << 16 |
+                                                uint32_t(x ^ (0x5A + y)) << 8 | ((x * 37 + y) & 255);
+                std::memcpy(&in[y * inStride + x * px], &word, px);
+            }
+        for (const softfilter_simd_mask_t simd : DrawerMasks())
+            for (LookCase look : looks)
+                for (const bool hybrid : {false, true})
+                    for (int eighths = 0; eighths <= 8; ++eighths) {
+                        look.hybrid = hybrid;
+                        SCOPED_TRACE(LookName(look) + " at " + kBrightness[eighths] + ", mask " +
+                                     std::to_string(simd) + ", format " + std::to_string(format));
+                        const Model model{format, eighths, look, w, h};
+                        const size_t outStride = model.OutWidth(w) * px;
+                        std::vector<unsigned char> out(model.OutHeight(h) * outStride);
+                        SoftfilterInstance filter(module_, format, w, h, 1,
+                                                  SettingsFor(eighths, look), simd);
+                        filter.Process(out.data(), outStride, in.data(), w, h, inStride);
+                        model.Check(in.data(), inStride, w, h, out.data(), outStride, 0);
+                        if (HasFatalFailure()) return;
+                    }
+    }
+}
+
 // The least width whose output, `height` lines high, is `bytes` or more.
 unsigned WidthFor(unsigned format, const LookCase &look, unsigned height, size_t bytes) {
     const Model model{format, 4, look, ~0u, height};

@@ -43,7 +43,9 @@ WIDTH, HEIGHT = 203, 97
 FRAMES = 4
 RUN_TIMEOUT_SECONDS = 30
 
-BRIGHTNESS_VALUES = (50, 75, 25, 0, 100)
+BRIGHTNESS_VALUES = ("50", "75", "25", "0", "100", "12.5", "37.5", "62.5", "87.5")
+# Each brightness setting in eighths.
+EIGHTHS = {"0": 0, "12.5": 1, "25": 2, "37.5": 3, "50": 4, "62.5": 5, "75": 6, "87.5": 7, "100": 8}
 
 # What RetroArch 1.14 prints (with --verbose) that the checks rely on.
 FOUND_PLUG = "[SoftFilter]: Found plug: {ident} ({short_ident})."
@@ -82,18 +84,23 @@ def widen(value, bits):
 # --- What each filter makes of a channel value ----------------------------
 
 
-def dim(brightness):
-    """Our filter's dimmed row, one channel at a time."""
-    return {
-        100: lambda c: c,
-        75: lambda c: (c >> 1) + (c >> 2),
-        50: lambda c: c >> 1,
-        25: lambda c: c >> 2,
-        0: lambda c: 0,
-    }[brightness]
+@functools.lru_cache(maxsize=None)
+def dim(brightness, hybrid=False):
+    """Our filter's dimmed row, one channel c of `bits` bits at a time: the
+    halves, quarters and eighths of c (rounded down) that the brightness's
+    binary digits in eighths name; with hybrid lines then r plus the share
+    of c - r that c is of 2^bits, rounded down."""
+    eighths = EIGHTHS[str(brightness)]
+
+    def rule(c, bits):
+        if eighths == 8:
+            return c
+        r = sum(c >> shift for shift, digit in ((1, 4), (2, 2), (3, 1)) if eighths & digit)
+        return r + ((c - r) * c >> bits) if hybrid else r
+    return rule
 
 
-def scanline2x_dark(c):
+def scanline2x_dark(c, bits):
     """RetroArch's Scanline2x: two rounded-up halvings, about 75 %."""
     half = (c + 1) >> 1
     return (c + half + 1) >> 1
@@ -113,11 +120,13 @@ class Look:
     paired: bool = False
 
 
-def scanline50_look(brightness, scale=2, vertical=False, paired=False):
-    dimmed = scale // 2
+def scanline50_look(brightness, scale=2, vertical=False, paired=False, dimmed_rows=None,
+                    hybrid=False):
+    dimmed = scale // 2 if dimmed_rows is None else int(dimmed_rows)
     name = f"scanline50 at {brightness}, {scale}x" + (", vertical" if vertical else "") + (
-        ", paired" if paired else "")
-    rules = (dim(brightness),) * dimmed + (None,) * (scale - dimmed)
+        ", paired" if paired else "") + (f", {dimmed} dimmed" if dimmed_rows else "") + (
+        ", hybrid" if hybrid else "")
+    rules = (dim(brightness, hybrid),) * dimmed + (None,) * (scale - dimmed)
     return Look(name, scale, rules, vertical, paired)
 
 
@@ -155,7 +164,7 @@ def expected_frame(look, fmt, frame, size, max_size):
         planes = []
         for plane, bits in zip(source, depths):
             values = range(1 << bits)
-            table = bytes(widen(c if rule is None else rule(c), bits) for c in values)
+            table = bytes(widen(c if rule is None else rule(c, bits), bits) for c in values)
             planes.append(plane.translate(table + bytes(256 - len(table))))
         return planes
 
@@ -388,7 +397,7 @@ def compare(case, frames, width):
 
 
 SCANLINE50_PLUG = FOUND_PLUG.format(ident="Scanline50", short_ident="scanline50")
-DEFAULT_BRIGHTNESS = 50
+DEFAULT_BRIGHTNESS = "50"
 # Large enough that the filter has work for every thread it is offered.
 LARGE_MAX_SIZE = (1024, 1024)
 
@@ -410,12 +419,13 @@ def preset_look(text):
         match = re.search(rf'^\s*(?:filter|scanline50)_{name}\s*=\s*"?([^"\n]*?)"?\s*$', text, re.M)
         return match.group(1) if match else default
 
-    brightness = int(setting("brightness", DEFAULT_BRIGHTNESS))
+    brightness = setting("brightness", DEFAULT_BRIGHTNESS)
     if brightness not in BRIGHTNESS_VALUES:
         raise SystemExit(f"run_retroarch.py: a preset sets brightness {brightness}")
     return scanline50_look(brightness, int(setting("scale", 2)),
                            setting("lines", "horizontal") == "vertical",
-                           setting("tall_frames", "full") == "paired")
+                           setting("tall_frames", "full") == "paired",
+                           setting("dimmed_rows", None), setting("hybrid", "off") == "on")
 
 
 # Every combination of scale, lines and tall frames the filter takes.
@@ -423,6 +433,9 @@ LOOK_SETTINGS = (
     {}, {"tall_frames": "paired"}, {"lines": "vertical"}, {"scale": 3},
     {"scale": 3, "lines": "vertical"}, {"scale": 4}, {"scale": 4, "tall_frames": "paired"},
     {"scale": 4, "lines": "vertical"},
+    # The line controls.
+    {"scale": 4, "dimmed_rows": 1}, {"scale": 3, "lines": "vertical", "dimmed_rows": 2},
+    {"hybrid": "on"}, {"scale": 4, "tall_frames": "paired", "dimmed_rows": 3, "hybrid": "on"},
 )
 # A core of interlaced or high-resolution modes: 448 lines announced, 224-
 # and 448-line frames sent, which a paired look draws at one size (the
@@ -436,7 +449,8 @@ OVER_SIZES = ((250, 120), (203, 98), (204, 97), (203, 97))
 def look_of(brightness, settings):
     return scanline50_look(brightness, int(settings.get("scale", 2)),
                            settings.get("lines") == "vertical",
-                           settings.get("tall_frames") == "paired")
+                           settings.get("tall_frames") == "paired",
+                           settings.get("dimmed_rows"), settings.get("hybrid") == "on")
 
 
 def settings_name(settings):
@@ -484,7 +498,7 @@ def module_cases(module):
                  module=module, expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5)))
         # Seven threads cut 97 lines into bands of unequal height.
         cases.append(
-            Case(f"brightness75_{fmt}_7cpus", fmt, filt_text(75), scanline50_look(75),
+            Case(f"brightness75_{fmt}_7cpus", fmt, filt_text(75), scanline50_look("75"),
                  offered_cpus=7, max_size=LARGE_MAX_SIZE, module=module,
                  expect_plug=SCANLINE50_PLUG, allowed_threads=threads_for(7)))
 
@@ -516,26 +530,26 @@ def module_cases(module):
     for settings in ({"scale": 4, "tall_frames": "paired"}, {"scale": 4}):
         cases.append(
             Case(f"large_{settings_name(settings)}_7cpus", "xrgb8888",
-                 filt_text(75, **settings), look_of(75, settings), offered_cpus=7,
+                 filt_text(75, **settings), look_of("75", settings), offered_cpus=7,
                  max_size=(512, 512), module=module, expect_plug=SCANLINE50_PLUG,
                  allowed_threads=threads_for(7)))
     # Blanks around the words are allowed.
     cases.append(
         Case("blanks_rgb565", "rgb565", filt_text(" 75 ", scale="\t3", lines="vertical "),
-             scanline50_look(75, 3, vertical=True), module=module,
+             scanline50_look("75", 3, vertical=True), module=module,
              expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5)))
 
     # RetroArch passes on only the first blank-separated word of an unquoted
     # value: the rest of the line is dropped without a word.
     unquoted = "filter = scanline50\nscanline50_brightness = 75 9\nscanline50_lines = vertical junk\n"
     cases.append(
-        Case("unquoted_rgb565", "rgb565", unquoted, scanline50_look(75, vertical=True),
+        Case("unquoted_rgb565", "rgb565", unquoted, scanline50_look("75", vertical=True),
              module=module, expect_plug=SCANLINE50_PLUG, allowed_threads=range(1, 5)))
 
     # Texts and combinations the filter refuses at create: RetroArch then
     # runs unfiltered, after the filter's own line that says why. Some
     # unquoted, as a user may write them.
-    brightness = "0, 25, 50, 75 or 100"
+    brightness = "0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5 or 100"
     refused = [
         ("60", "rgb565", filt_text(60), f"scanline50_brightness = 60: takes {brightness}"),
         ("60", "xrgb8888", filt_text(60), f"scanline50_brightness = 60: takes {brightness}"),
@@ -565,6 +579,14 @@ def module_cases(module):
          "scanline50_lines = Vertical: takes horizontal or vertical"),
         ("tallyes", "rgb565", filt_text(tall_frames="yes"),
          "scanline50_tall_frames = yes: takes full or paired"),
+        ("comma", "xrgb8888", filt_text("62,5"), f"scanline50_brightness = 62,5: takes {brightness}"),
+        ("twelve", "rgb565", filt_text("12"), f"scanline50_brightness = 12: takes {brightness}"),
+        ("hybridyes", "xrgb8888", filt_text(hybrid="yes"),
+         "scanline50_hybrid = yes: takes off or on"),
+        ("dimmed2_at2", "rgb565", filt_text(dimmed_rows=2),
+         "scanline50_dimmed_rows = 2: takes 1 at scale 2"),
+        ("dimmed4_at4", "xrgb8888", filt_text(scale=4, dimmed_rows=4),
+         "scanline50_dimmed_rows = 4: takes 1, 2 or 3 at scale 4"),
         ("scale3_paired", "xrgb8888", filt_text(scale=3, tall_frames="paired"),
          "scanline50_tall_frames = paired with scanline50_scale = 3: a block of 3 rows does not "
          "split into pairs; paired takes scale 2 or 4"),
