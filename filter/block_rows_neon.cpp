@@ -28,16 +28,20 @@ struct Lanes16 {
     template <int Bits> static Vector ShiftAdd(Vector sum, Vector p) {
         return vsraq_n_u16(sum, p, Bits);
     }
-    // Each 5/6/5 field's (c - r) * c, at most 63 * 63, in the field's own
-    // lanes by a 16-bit multiply, shifted down by the field's width and put
-    // back in place.
+    // Each 5/6/5 field's (c - r) * c, at most 63 * 63, by a 16-bit multiply
+    // of one factor moved up so that the floor over 2^w comes out at the
+    // top of the lane: red at bits 11 to 15 of d * (c << 6), green at bits
+    // 10 to 15 of d * (c << 4), blue at bits 11 to 15 of d * (c << 6).
+    // Shifts that insert (vsri) put each below the one before, and r is
+    // added to all three.
     static Vector Hybrid(Vector p, Vector r) {
-        const Vector diff = vsubq_u16(p, r), five = vdupq_n_u16(0x1F), six = vdupq_n_u16(0x3F);
-        const Vector red = vshrq_n_u16(vmulq_u16(vshrq_n_u16(diff, 11), vshrq_n_u16(p, 11)), 5);
-        const Vector green = vshrq_n_u16(
-            vmulq_u16(vandq_u16(vshrq_n_u16(diff, 5), six), vandq_u16(vshrq_n_u16(p, 5), six)), 6);
-        const Vector blue = vshrq_n_u16(vmulq_u16(vandq_u16(diff, five), vandq_u16(p, five)), 5);
-        return vaddq_u16(r, vsliq_n_u16(vsliq_n_u16(blue, green, 5), red, 11));
+        const Vector diff = vsubq_u16(p, r), fields = vshrq_n_u16(diff, 5);
+        const Vector red = vmulq_u16(vandq_u16(fields, vdupq_n_u16(0x07C0)), vshrq_n_u16(p, 11));
+        const Vector green = vmulq_u16(vandq_u16(fields, vdupq_n_u16(0x003F)),
+                                       vandq_u16(vshrq_n_u16(p, 1), vdupq_n_u16(0x03F0)));
+        const Vector blue = vmulq_u16(vandq_u16(diff, vdupq_n_u16(0x001F)),
+                                      vandq_u16(vshlq_n_u16(p, 6), vdupq_n_u16(0x07C0)));
+        return vaddq_u16(r, vsriq_n_u16(vsriq_n_u16(red, green, 5), blue, 11));
     }
     static void Store2(Pixel *dst, Vector a, Vector b) {
         const uint16x8x2_t blocks = {{a, b}};
@@ -89,26 +93,77 @@ struct Lanes32 {
     }
 };
 
-// A rule on a vector, with the arithmetic of its shape; the masks moved up
-// by their shifts.
-template <class L, RuleShape Shape> struct VectorRule {
+// The terms of a rule's strength (dim_rule.h), as bits.
+enum Term { kKeep = 1, kHalf = 2, kQuarter = 4, kEighth = 8, kEveryTerm = 15 };
+
+template <class Pixel> int TermsOf(DimRule<Pixel> r) {
+    return (r.keep != 0 ? kKeep : 0) | (r.half != 0 ? kHalf : 0) | (r.quarter != 0 ? kQuarter : 0) |
+           (r.eighth != 0 ? kEighth : 0);
+}
+
+// A rule on a vector that takes only the terms of its strength in `Terms`,
+// each (p & (mask << k)) >> k, the mask moved up by its shift: the first
+// shifted alone, each after it shifted and added in one instruction (vsra);
+// then, with `Hybrid`, the hybrid step.
+template <class L, int Terms, bool Hybrid> struct VectorRule {
     using Pixel = typename L::Pixel;
     using Vector = typename L::Vector;
-    Vector keep, half, quarter, eighth;
+    Vector masks[4];
     explicit VectorRule(DimRule<Pixel> r)
-        : keep(L::Fill(r.keep)), half(L::Fill(Pixel(r.half << 1))),
-          quarter(L::Fill(Pixel(r.quarter << 2))), eighth(L::Fill(Pixel(r.eighth << 3))) {}
+        : masks{L::Fill(r.keep), L::Fill(Pixel(r.half << 1)), L::Fill(Pixel(r.quarter << 2)),
+                L::Fill(Pixel(r.eighth << 3))} {}
+    template <int K = 0> Vector Sum(Vector sum, Vector p) const {
+        if constexpr (K == 4)
+            return sum;
+        else if constexpr ((Terms >> K & 1) == 0)
+            return Sum<K + 1>(sum, p);
+        else if constexpr (K == 0)
+            return Sum<1>(L::And(p, masks[0]), p);
+        else if constexpr ((Terms & ((1 << K) - 1)) == 0)
+            return Sum<K + 1>(L::template Shift<K>(L::And(p, masks[K])), p);
+        else
+            return Sum<K + 1>(L::template ShiftAdd<K>(sum, L::And(p, masks[K])), p);
+    }
     Vector operator()(Vector p) const {
-        if constexpr (Shape == RuleShape::Keep) return p;
-        if constexpr (Shape == RuleShape::Half) return L::template Shift<1>(L::And(p, half));
-        const Vector r = L::template ShiftAdd<3>(
-            L::template ShiftAdd<2>(L::template ShiftAdd<1>(L::And(p, keep), L::And(p, half)),
-                                    L::And(p, quarter)),
-            L::And(p, eighth));
-        if constexpr (Shape == RuleShape::Any) return r;
-        return L::Hybrid(p, r);
+        const Vector r = Sum(L::Fill(0), p);
+        if constexpr (Hybrid)
+            return L::Hybrid(p, r);
+        else
+            return r;
     }
 };
+
+// The pixel unchanged, at 100 %.
+template <class L> struct Unchanged {
+    typename L::Vector operator()(typename L::Vector p) const { return p; }
+};
+
+// Calls draw(vectorRule) with the rule taking the terms it has where they
+// are one of `Sets`, else every term.
+template <class L, bool Hybrid, int... Sets, class Draw>
+void WithTerms(DimRule<typename L::Pixel> rule, Draw draw) {
+    const int terms = TermsOf(rule);
+    if (!((terms == Sets && (draw(VectorRule<L, Sets, Hybrid>(rule)), true)) || ...))
+        draw(VectorRule<L, kEveryTerm, Hybrid>(rule));
+}
+
+// Calls draw(vectorRule) with `rule` on vectors, of the least arithmetic
+// for each strength in eighths and for hybrid lines at 50 %: with all four
+// terms, 62.5 % took 1.2 to 1.5 times the instructions of 50 %
+// counted under qemu-user (bench/counted/).
+template <class L, class Draw> void WithVectorRule(DimRule<typename L::Pixel> rule, Draw draw) {
+    switch (ShapeOf(rule)) {
+    case RuleShape::Keep:
+        return draw(Unchanged<L>());
+    case RuleShape::Half:
+        return draw(VectorRule<L, kHalf, false>(rule));
+    case RuleShape::Any:
+        return WithTerms<L, false, kQuarter, kEighth, kHalf | kQuarter, kHalf | kEighth,
+                         kQuarter | kEighth, kHalf | kQuarter | kEighth>(rule, draw);
+    case RuleShape::Hybrid:
+        return WithTerms<L, true, kHalf>(rule, draw);
+    }
+}
 
 // Stores a vector's blocks to one row: `d` in the first `Columns` columns of
 // each block, `p` in the others.
@@ -127,17 +182,19 @@ void StoreBlocks(typename L::Pixel *row, typename L::Vector d, typename L::Vecto
 // store of the vector's blocks: for vertical lines every row with the rule's
 // pixels in the first `Columns` columns of each block, for horizontal lines
 // (no columns) the dimmed rows all the rule's and the others all the pixels.
-// Then the last pixels one at a time.
+// The last pixels first, one at a time: with nothing after the vectors' loop
+// that needs the line's rows, the compiler no longer sets their counts
+// again in every turn of it.
 template <class L, int N, int Columns>
 void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
               DimRule<typename L::Pixel> rule) {
     using Pixel = typename L::Pixel;
-    WithShape(rule, [&](auto shape) {
-        const VectorRule<L, decltype(shape)::value> vectorRule(rule);
+    DrawLineTail<N, Columns>(src, dst, width - width % L::kLanes, width, rows, rule);
+    WithVectorRule<L>(rule, [&](const auto &vectorRule) {
         WithRows<N, Columns>(rows, [&](auto run) {
-            const unsigned char *in = src;
+            const unsigned char *const end = src + 16 * size_t(width / L::kLanes);
             Pixel *out = dst;
-            for (int n = width / L::kLanes; n > 0; --n, in += 16, out += N * L::kLanes) {
+            for (const unsigned char *in = src; in != end; in += 16, out += N * L::kLanes) {
                 const auto p = L::Load(in), d = vectorRule(p);
                 auto *row = reinterpret_cast<unsigned char *>(out);
                 int r = 0;
@@ -149,12 +206,12 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
             }
         });
     });
-    DrawLineTail<N, Columns>(src, dst, width - width % L::kLanes, width, rows, rule);
 }
 
 // The rows of a pixel size, a line for each scale: horizontal lines, then
-// vertical ones for each count of dimmed columns (at 2x the hybrid rows and
-// the others are the same).
+// vertical ones for each count of dimmed columns.  The 2x horizontal row is
+// the hybrid lines'; one 2x vertical row draws every rule, hybrid lines
+// too.
 template <class L>
 constexpr BlockRowSet<typename L::Pixel> kSet = {
     DrawLine<L, 2, 0>,
