@@ -25,7 +25,13 @@ inline bool StreamsPastCaches(uint64_t frameBytes, size_t rowBytes, size_t rowSt
 
 #ifdef HAS_SSE2_ROWS
 #include <emmintrin.h>
+#endif
 
+// In an unnamed namespace, as the rows that call these: each file built with
+// its own instruction flags keeps its own copy (see retroarch/band_drawing.h).
+namespace {
+
+#ifdef HAS_SSE2_ROWS
 // Orders the streamed stores before anything the caller does next.
 inline void FinishStreaming() { _mm_sfence(); }
 
@@ -89,3 +95,5 @@ inline void StreamThrough(Line src, Pixel *dst, int width, Row row) {
     StreamLineThrough<N>(src, dst, width, LineRows{0, 0, 1},
                          [row](Line s, Pixel *d, int n, LineRows) { row(s, d, n); });
 }
+
+} // namespace
