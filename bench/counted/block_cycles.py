@@ -95,9 +95,10 @@ TRIPLES = {"a64": "aarch64-linux-gnu", "thumb": "thumbv8a-linux-gnueabihf",
 
 
 def thumb_bytes(insn):
-    """A Thumb instruction's own bytes: qemu gives the last 16-bit
-    instruction of some blocks with the halfword after it."""
-    return insn[:4] if int(insn[2:4], 16) < 0xE8 else insn
+    """A Thumb instruction's own bytes, two or four by its first halfword:
+    qemu gives the last instruction of some blocks with the halfword after
+    it."""
+    return insn[:4] if int(insn[2:4], 16) < 0xE8 else insn[:8]
 
 
 def disassemble(block, isa):
