@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "rows.h"
 #include "scanline_frame.h"
@@ -24,8 +25,13 @@ inline bool StreamsPastCaches(uint64_t frameBytes, size_t rowBytes, size_t rowSt
 
 #ifdef HAS_SSE2_ROWS
 #include <emmintrin.h>
-#include <string.h>
+#endif
 
+// In an unnamed namespace, as the rows that call these: each file built with
+// its own instruction flags keeps its own copy (see retroarch/band_drawing.h).
+namespace {
+
+#ifdef HAS_SSE2_ROWS
 // Orders the streamed stores before anything the caller does next.
 inline void FinishStreaming() { _mm_sfence(); }
 
@@ -42,6 +48,17 @@ template <class Pixel> inline void StreamPiece(const Pixel *piece, Pixel *dst, s
                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
     memcpy(to + i, from + i, bytes - i);
 }
+#else
+// Without SSE2 nothing streams, and a piece is copied out with cached
+// stores: the pieces then serve rows that start at any byte (see
+// retroarch/band_drawing.h), which the rows' own stores may not reach.
+inline void FinishStreaming() {}
+
+template <class Pixel> inline void StreamPiece(const Pixel *piece, Pixel *dst, size_t bytes) {
+    auto *to = reinterpret_cast<unsigned char *>(dst); // any byte
+    memcpy(to, piece, bytes);
+}
+#endif
 
 // A source line's rows (LineRows, scanline_frame.h) drawn by draw(src, dst,
 // width, rows) into the line's rows, streamed: drawn a piece of up to four
@@ -78,4 +95,5 @@ inline void StreamThrough(Line src, Pixel *dst, int width, Row row) {
     StreamLineThrough<N>(src, dst, width, LineRows{0, 0, 1},
                          [row](Line s, Pixel *d, int n, LineRows) { row(s, d, n); });
 }
-#endif
+
+} // namespace

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "band.h"
 #include "block_row_set.h"
@@ -68,14 +69,12 @@ void DrawSetRows(const Band &b, typename BlockRowSet<typename Format::Pixel>::Ro
                  DimRule<typename Format::Pixel> rule) {
     using Pixel = typename Format::Pixel;
     const auto line = [fast, rule](const unsigned char *s, Pixel *d, int w, LineRows rows) {
-#ifdef HAS_SSE2_ROWS
         using Line = PixelLine<Pixel, Tag>;
         if constexpr (Streams)
             return StreamLineThrough<N>(Line{s}, d, w, rows,
                                         [fast, rule](Line p, Pixel *out, int n, LineRows r) {
                                             fast(p.bytes, out, n, r, rule);
                                         });
-#endif
         fast(s, d, w, rows, rule);
     };
     DrawLineRuns(b.src, static_cast<ptrdiff_t>(b.srcStride), reinterpret_cast<Pixel *>(b.dst),
@@ -93,9 +92,7 @@ void DrawBlocks(const Band &b, Dim dim, DimRule<typename Format::Pixel> rule) {
     // A row of either kind, cached or through the streaming buffer.
     const auto rowOf = [](auto cachedRow) {
         return [cachedRow](const unsigned char *s, Pixel *d, int w) {
-#ifdef HAS_SSE2_ROWS
             if constexpr (Streams) return StreamThrough<N>(Line{s}, d, w, cachedRow);
-#endif
             cachedRow(Line{s}, d, w);
         };
     };
@@ -114,43 +111,48 @@ void DrawBlocks(const Band &b, Dim dim, DimRule<typename Format::Pixel> rule) {
         rowOf([copy](Line s, Pixel *d, int w) { scalar_rows::WideRow<N>(s, d, w, copy); }));
 }
 
-// The dimmed pixel's rule for the band's look, as a lambda for the scalar
-// rows and as data for the hand-written ones.  The five brightnesses of
-// whole quarters are lambdas of their own, of the least arithmetic.  Every
-// set has every 3x and 4x row and the hybrid ones (block_row_set.h), so
-// those looks are drawn by the set alone: no scalar rows are built for them
-// beside it.
-template <class Tag, class Format, int N, bool Streams> void DrawDimmed(const Band &b) {
+// The scalar rows, with the band's rule as a lambda for them and as data for
+// the hand-written rows a set may have for the look.  Each brightness is a
+// lambda of its own, of its terms alone as constants: with the masks as data
+// the compiler's 2x rows drew 62.5 at 1.75 times the instructions of 50 on
+// arm64.  Hybrid lines come here only without a set.
+template <class Tag, class Format, int N, bool Streams>
+void DrawScalar(const Band &b, DimRule<typename Format::Pixel> rule) {
     using Pixel = typename Format::Pixel;
-    constexpr Pixel kHalf = Format::kHalf, kQuarter = Format::kQuarter;
-    const DimRule<Pixel> rule = RuleOf<Format>(b.look);
-    if constexpr (Tag::kRows != nullptr) {
-        if (N > 2 || b.look.hybrid)
-            return DrawSetRows<Tag, Format, N, Streams>(
-                b, SetRow<Tag, Format, N>(Tag::kRows, b.look, b.pattern), rule);
+    constexpr Pixel kHalf = Format::kHalf, kQuarter = Format::kQuarter, kEighth = Format::kEighth;
+    if constexpr (Tag::kRows == nullptr) {
+        if (b.look.hybrid)
+            return DrawBlocks<Tag, Format, N, Streams>(
+                b, [rule](Pixel p) { return rule(p); }, rule);
     }
-    if (b.look.hybrid)
-        return DrawBlocks<Tag, Format, N, Streams>(
-            b, [rule](Pixel p) { return rule(p); }, rule);
-    switch (b.look.eighths) {
-    case 8:
-        return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return p; }, rule);
-    case 4:
-        return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return Pixel((p >> 1) & kHalf); }, rule);
-    case 0:
-        return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel) { return Pixel(0); }, rule);
-    case 2:
-        return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return Pixel((p >> 2) & kQuarter); }, rule);
-    case 6:
-        return DrawBlocks<Tag, Format, N, Streams>(
-            b, [](Pixel p) { return Pixel(((p >> 1) & kHalf) + ((p >> 2) & kQuarter)); }, rule);
-    default:
-        return DrawBlocks<Tag, Format, N, Streams>(
-            b, [rule](Pixel p) { return rule.Strength(p); }, rule);
+    WithConstant<0, 8>(b.look.eighths, [&](auto eighths) {
+        constexpr int e = eighths();
+        DrawBlocks<Tag, Format, N, Streams>(
+            b,
+            [](Pixel p) {
+                if constexpr (e == 8) return p;
+                return Pixel((e & 4 ? (p >> 1) & kHalf : 0) + (e & 2 ? (p >> 2) & kQuarter : 0) +
+                             (e & 1 ? (p >> 3) & kEighth : 0));
+            },
+            rule);
+    });
+}
+
+// Draws the band by its look's rule.  Every set has every 3x and 4x row and
+// the hybrid ones (block_row_set.h), so those looks are drawn by the set
+// alone: no scalar rows are built for them beside it.
+template <class Tag, class Format, int N, bool Streams> void DrawDimmed(const Band &b) {
+    const DimRule<typename Format::Pixel> rule = RuleOf<Format>(b.look);
+    if constexpr (Tag::kRows == nullptr) {
+        DrawScalar<Tag, Format, N, Streams>(b, rule);
+    } else if constexpr (N > 2) {
+        DrawSetRows<Tag, Format, N, Streams>(
+            b, SetRow<Tag, Format, N>(Tag::kRows, b.look, b.pattern), rule);
+    } else if (b.look.hybrid) {
+        DrawSetRows<Tag, Format, N, Streams>(
+            b, SetRow<Tag, Format, N>(Tag::kRows, b.look, b.pattern), rule);
+    } else {
+        DrawScalar<Tag, Format, N, Streams>(b, rule);
     }
 }
 
@@ -200,16 +202,30 @@ template <class Tag, class Format> void DrawStreamed2x(const Band &b) {
 
 } // namespace band_drawing
 
+// Whether a band's output rows start off their pixels' alignment: an output
+// pitch or buffer not of whole pixels, which RetroArch's own buffer never
+// has.  The rows' own stores may fault there (ARM's paired stores of 32-bit
+// pixels), so such bands go to the baseline's drawer, which draws them
+// through the streaming pieces, which take any byte.
+inline bool RowsOffPixels(const Band &band, size_t pixelBytes) {
+    return (reinterpret_cast<uintptr_t>(band.dst) | band.dstStride) % pixelBytes != 0;
+}
+
 // Draws one band in `Format` (Rgb565 or Xrgb8888) with cached stores: what a
 // translation unit built for a CPU feature instantiates.
 template <class Format, class Tag> void DrawCachedBand(const Band &band) {
     band_drawing::DrawScaled<Tag, Format, false>(band);
 }
 
-// Draws one band, cached, or streamed where band.streams says so and the
-// build has the SSE2 rows, which any x86 CPU has; each thread orders its own
-// streamed stores.
+// The baseline's drawer: draws one band, cached, or streamed where
+// band.streams says so and the build has the SSE2 rows, which any x86 CPU
+// has, or through the streaming pieces where its rows are off their pixels'
+// alignment; each thread orders its own streamed stores.
 template <class Format, class Tag> void DrawBand(const Band &band) {
+    if (RowsOffPixels(band, sizeof(typename Format::Pixel))) {
+        band_drawing::DrawScaled<Tag, Format, true>(band);
+        return FinishStreaming();
+    }
 #ifdef HAS_SSE2_ROWS
     if (band.streams) {
         if (band.look.scale == 2 && !band.look.vertical)

@@ -32,6 +32,7 @@ struct Filter {
     Settings settings;
     unsigned maxWidth, maxHeight;
     BandDrawer draw, drawStreamed; // bands that stream go to drawStreamed
+    BandDrawer baseline;           // and bands off their pixels' alignment here
     unsigned bands;
     Band band[kMaxBands];
 };
@@ -93,6 +94,7 @@ Geometry GeometryOf(const Filter &filter, unsigned width, unsigned height) {
 void Work(void *data, void *threadData) {
     const Filter &filter = *static_cast<const Filter *>(data);
     const Band &band = *static_cast<const Band *>(threadData);
+    if (RowsOffPixels(band, filter.pixelBytes)) return filter.baseline(band);
     (band.streams ? filter.drawStreamed : filter.draw)(band);
 }
 
@@ -120,6 +122,7 @@ void *Create(const softfilter_config *config, unsigned inFormat, unsigned outFor
     filter->maxHeight = maxHeight;
     filter->draw = PickDrawer(inFormat, simd);
     filter->drawStreamed = PickStreamingDrawer(inFormat, filter->draw);
+    filter->baseline = BaselineDrawer(inFormat);
     const Geometry largest = GeometryOf(*filter, maxWidth, maxHeight);
     filter->bands =
         BandCount(threads, size_t(largest.outWidth) * largest.outHeight * filter->pixelBytes);

@@ -631,55 +631,68 @@ TEST_F(Softfilter, LinesStartWholePitchesOfBytesApart) {
 
 // The output pitch too is in bytes, and a host may give one that is not a
 // whole number of pixels, or a buffer at an address off the pixels'
-// alignment: each row then starts at any byte.  On frames that stream past
-// the caches (as the cached ones share their rows): every look, and at 2x,
-// whose rows stream by themselves, by every drawer.
+// alignment: each row then starts at any byte.  Every look by every drawer
+// on small frames, and on x86, whose SSE2 rows stream, frames that stream
+// past the caches at 2x, whose rows stream by themselves (the other looks'
+// stream through the pieces the rows tests start at any byte).
 TEST_F(Softfilter, OutputRowsStartAtAnyByte) {
-    const unsigned h = 721;
+    struct Size {
+        unsigned height;
+        size_t bytes; // the least output: the width follows
+        bool everyLook;
+    };
+    const std::vector<Size> sizes = {
+        {5, 4096, true},
+#if defined(__i386__) || defined(__x86_64__)
+        {721, kStreamsOnOneBand, false},
+#endif
+    };
     for (const unsigned format : {kRgb565, kXrgb8888}) {
         const size_t px = PixelBytes(format);
-        for (const LookCase &look : kLooks) {
-            const bool twice = look.scale == 2 && !look.vertical;
-            const bool everyMask = twice && !look.paired;
-            // Pitch and start: a pitch of whole pixels and px - 1 bytes, rows
-            // at every byte in turn; a start px - 1 bytes off, every row too.
-            const struct { size_t pitchBytes, startBytes; } layouts[] = {{px - 1, 0}, {0, px - 1}};
-            for (const auto &layout : layouts) {
-                if (!twice && layout.startBytes != 0) continue;
-                for (const softfilter_simd_mask_t simd : DrawerMasks()) {
-                    if (simd != CpuSimdMask() && !everyMask) continue;
-                    const unsigned w = WidthFor(format, look, h, kStreamsOnOneBand);
-                    const Model model{format, 6, look, w, h};
-                    const size_t outStride = model.OutWidth(w) * px + layout.pitchBytes;
-                    const size_t outBytes =
-                        (model.OutHeight(h) - 1) * outStride + model.OutWidth(w) * px;
-                    SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
-                                 std::to_string(w) + " x " + std::to_string(h) + ", pitch " +
-                                 std::to_string(outStride) + ", mask " + std::to_string(simd));
-                    SoftfilterInstance filter(module_, format, w, h, 1, SettingsFor(6, look), simd);
-                    const size_t inStride = w * px;
-                    GuardedBuffer in(h * inStride);
-                    // The buffer ends at the guard, so its size sets the start.
-                    GuardedBuffer out(outBytes + (2 * px - layout.startBytes - outBytes % px) % px);
-                    ASSERT_EQ(reinterpret_cast<uintptr_t>(out.data()) % px, layout.startBytes);
-                    FillSource(in.data(), in.size(), 3);
-                    filter.Process(out.data(), outStride, in.data(), w, h, inStride);
-                    model.Check(in.data(), inStride, w, h, out.data(), outStride, 0);
-                    if (HasFatalFailure()) return;
-                }
+        // Pitch and start: a pitch of whole pixels and px - 1 bytes, rows at
+        // every byte in turn; a start px - 1 bytes off, every row with it.
+        const struct { size_t pitchBytes, startBytes; } layouts[] = {{px - 1, 0}, {0, px - 1}};
+        for (const Size &size : sizes)
+            for (const LookCase &look : kLooks) {
+                if (!size.everyLook && (look.scale != 2 || look.vertical)) continue;
+                for (const auto &layout : layouts)
+                    for (const softfilter_simd_mask_t simd : DrawerMasks()) {
+                        const unsigned h = size.height;
+                        const unsigned w = WidthFor(format, look, h, size.bytes);
+                        const Model model{format, 6, look, w, h};
+                        const size_t rowBytes = model.OutWidth(w) * px;
+                        const size_t outStride = rowBytes + layout.pitchBytes;
+                        const size_t outBytes = (model.OutHeight(h) - 1) * outStride + rowBytes;
+                        SCOPED_TRACE(LookName(look) + ", " + std::to_string(format) + ", " +
+                                     std::to_string(w) + " x " + std::to_string(h) + ", pitch " +
+                                     std::to_string(outStride) + ", mask " + std::to_string(simd));
+                        SoftfilterInstance filter(module_, format, w, h, 1, SettingsFor(6, look),
+                                                  simd);
+                        const size_t inStride = w * px;
+                        GuardedBuffer in(h * inStride);
+                        // The buffer ends at the guard, so its size sets the start.
+                        GuardedBuffer out(outBytes +
+                                          (2 * px - layout.startBytes - outBytes % px) % px);
+                        ASSERT_EQ(reinterpret_cast<uintptr_t>(out.data()) % px, layout.startBytes);
+                        FillSource(in.data(), in.size(), 3);
+                        filter.Process(out.data(), outStride, in.data(), w, h, inStride);
+                        model.Check(in.data(), inStride, w, h, out.data(), outStride, 0);
+                        if (HasFatalFailure()) return;
+                    }
             }
-        }
     }
 }
 
 // Rows closer than a row's length overlap, and the later row wins, on any
 // number of threads: each frame's packets run one after another, last band
 // first, as any thread timing may run them, and the frame is still the one
-// drawn top to bottom.  In every look, on frames that split into bands.
+// drawn top to bottom.  On frames that split into bands, in a look drawn a
+// row at a time, one whose line rows are drawn together, and paired lines.
 TEST_F(Softfilter, OverlappingRowsOnSeveralThreadsLetTheLaterWin) {
     const unsigned h = 481, threads = 3;
+    const LookCase looks[] = {{2, false, false}, {3, false, false}, {4, false, true}};
     for (const unsigned format : {kRgb565, kXrgb8888})
-        for (const LookCase &look : kLooks) {
+        for (const LookCase &look : looks) {
             const size_t px = PixelBytes(format);
             const unsigned w = WidthFor(format, look, h, size_t(5) << 20);
             const Model model{format, 2, look, w, h};

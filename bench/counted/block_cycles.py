@@ -95,13 +95,14 @@ TRIPLES = {"a64": "aarch64-linux-gnu", "thumb": "thumbv8a-linux-gnueabihf",
 
 
 def thumb_bytes(insn):
-    """A Thumb instruction's own bytes: qemu gives the last 16-bit
-    instruction of some blocks with the halfword after it, and of a 32-bit
-    one that crosses into the next page only the halfword before it, which
-    stands in as a `nop.w` (a block's setup, run once a row)."""
+    """A Thumb instruction's own bytes, two or four by its first halfword:
+    qemu gives the last instruction of some blocks with the halfword after
+    it, and of a 32-bit one that crosses into the next page only the
+    halfword before it, which stands in as a `nop.w` (a block's setup, run
+    once a row)."""
     if int(insn[2:4], 16) < 0xE8:
         return insn[:4]
-    return insn if len(insn) == 8 else "aff30080"
+    return insn[:8] if len(insn) >= 8 else "aff30080"
 
 
 def disassemble(block, isa):

@@ -121,8 +121,8 @@ class Case:
     rgb565: float = None
     lines: float = None  # SCANLINE50_LINES, or the CPU filter's lines = vertical
     tall_frames: float = None  # SCANLINE50_TALL_FRAMES, or tall_frames = paired
-    dimmed_rows: float = None  # SCANLINE50_DIMMED_ROWS, or dimmed_rows (0: the default)
-    hybrid: float = None  # SCANLINE50_HYBRID, or hybrid = on
+    dimmed_rows: float = None  # SCANLINE50_DIMMED_ROWS (0: half), or scanline50_dimmed_rows
+    hybrid: float = None  # SCANLINE50_HYBRID, or scanline50_hybrid = on
     # The core's frame sizes in turn, as a game that switches modes draws
     # them: the first its base geometry (which sizes the viewport), the
     # largest its announced maximum; `size` is the one the screenshot shows.
@@ -860,10 +860,10 @@ def line_controls_cases():
                          SIZE_AT_SCALE[4], 4, preset=ANYSCALE, brightness=25, rgb565=1,
                          dimmed_rows=1, hybrid=1))
     cpu = "cpu_filter_hybrid_paired_448_rgb565"
-    table.append(Case(cpu, "rgb565", TALL_FRAME, 2, preset="cpu", brightness=62.5, tall_frames=1,
-                      sizes=SWITCHING[448], hybrid=1, slang=False))
-    table.append(Case("hybrid_paired_scanline50_448_rgb565", "rgb565", TALL_FRAME, 2,
-                      brightness=62.5, rgb565=1, tall_frames=1, sizes=SWITCHING[448], hybrid=1,
+    table.append(Case(cpu, "rgb565", (65, 448), 2, preset="cpu", brightness=62.5, tall_frames=1,
+                      sizes=narrow, hybrid=1, slang=False))
+    table.append(Case("hybrid_paired_scanline50_448_rgb565", "rgb565", (65, 448), 2,
+                      brightness=62.5, rgb565=1, tall_frames=1, sizes=narrow, hybrid=1,
                       same_as=cpu))
     # Today's settings given as defaults draw today's pictures.
     table.append(Case("defaults_x2_xrgb8888", "xrgb8888", SIZE_AT_2X, 2, brightness=50, rgb565=0,
@@ -880,11 +880,14 @@ EDGE_SIZES = {0: ((131, 130), (131, 260), (131, 260)), 1: ((131, 200), (131, 400
 def edge_cases():
     """The anyscale pass at every integer scale on a frame whose lines all
     differ: a centre on an edge shows the later line in gl and in slang."""
-    return [Case(f"edges_anyscale_x{scale}_{sizes[1][1]}{'_paired' * paired}_{fmt}", fmt,
-                 sizes[1], scale, preset=ANYSCALE, brightness=25 * (scale % 5), rgb565=0,
-                 tall_frames=paired, sizes=sizes)
-            for paired, sizes in EDGE_SIZES.items() for scale in range(1, 7)
-            for fmt in ("xrgb8888" if (scale + paired) % 2 else "rgb565",)]
+    table = []
+    for paired, sizes in EDGE_SIZES.items():
+        for scale in range(1, 7):
+            fmt = "xrgb8888" if (scale + paired) % 2 else "rgb565"
+            table.append(Case(f"edges_anyscale_x{scale}_{sizes[1][1]}{'_paired' * paired}_{fmt}",
+                              fmt, sizes[1], scale, preset=ANYSCALE, brightness=25 * (scale % 5),
+                              rgb565=0, tall_frames=paired, sizes=sizes))
+    return table
 
 
 def cases():

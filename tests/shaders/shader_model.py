@@ -3,6 +3,7 @@ with integers and fractions alone: the pattern core's frame, how a frontend
 hands it to a shader (8-bit levels), the pass at any size, and the viewport
 that shows it."""
 
+import functools
 import math
 import sys
 from fractions import Fraction
@@ -44,6 +45,9 @@ def widen_replicating(level, bits):
     return ((level << (8 - bits)) | (level >> (2 * bits - 8))) & 0xFF
 
 
+# The rules below are called for every channel of every pixel: each answer
+# is worked out once.
+@functools.lru_cache(maxsize=None)
 def dim(level, brightness):
     """The CPU filter's dimmed row, on a whole level of any depth: the
     brightness in eighths as three binary digits, the first worth
@@ -73,6 +77,7 @@ def nearest_step(brightness):
 RGB565_DEPTHS = (5, 6, 5)
 
 
+@functools.lru_cache(maxsize=None)
 def shade(value8, brightness, rgb565, channel, hybrid_lines=False):
     """One 8-bit channel through the shader: the level recovered at 8 bits,
     or with SCANLINE50_RGB565 at 5-6-5 depths whatever the core drew,
