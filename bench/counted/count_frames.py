@@ -19,6 +19,7 @@ import argparse
 import concurrent.futures
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -30,9 +31,14 @@ FORMAT_NAMES = {"rgb565": "RGB565", "xrgb8888": "XRGB8888"}
 DRAWER_NAMES = {"neon": "NEON drawer", "none": "baseline drawer"}
 
 
-def looks(width, height):
+def looks(width, height, chosen=None):
     """Each look: its name, its settings, its source frame and the scale of
-    the store loop it is set against (that of its output)."""
+    the store loop it is set against (that of its output); only those whose
+    name `chosen` (a compiled pattern) finds, if given."""
+    return [look for look in every_look(width, height) if chosen is None or chosen.search(look[0])]
+
+
+def every_look(width, height):
     frame = (width, height)
     return [(f"2x, brightness {b}", [f"brightness={b}"], frame, 2) for b in (0, 25, 50, 75, 100)] + [
         ("2x vertical", ["lines=vertical"], frame, 2),
@@ -73,7 +79,7 @@ def per_frame(build, words, folder):
     return totals[1] - totals[0], {block: n for block, n in steps[0].items() if n}
 
 
-def contestants(build, width, height):
+def contestants(build, width, height, chosen):
     """Each contestant's key, and its words to count_frames around FRAMES."""
     entries = {}
     for fmt in FORMATS:
@@ -85,13 +91,13 @@ def contestants(build, width, height):
             entries[("Scanline2x", fmt)] = (
                 ["filter", build["scanline2x"], "none", fmt, str(width), str(height)], [])
         for drawer in build["drawers"]:
-            for name, settings, (w, h), _ in looks(width, height):
+            for name, settings, (w, h), _ in looks(width, height, chosen):
                 entries[(name, fmt, drawer)] = (
                     ["filter", build["module"], drawer, fmt, str(w), str(h)], settings)
     return entries
 
 
-def table(build, counts, width, height):
+def table(build, counts, width, height, chosen):
     drawers = build["drawers"]
     columns = [(d, f) for d in drawers for f in FORMATS]
     head = ["look"] + [f"{DRAWER_NAMES[d]}, {FORMAT_NAMES[f]}" if len(drawers) > 1
@@ -104,7 +110,7 @@ def table(build, counts, width, height):
         fill = counts[("fill16", fmt, scale)]
         return f"{counts[key] / fill:.2f} ({counts[key] / 1000:,.0f} k)"
 
-    for name, _, _, scale in looks(width, height):
+    for name, _, _, scale in looks(width, height, chosen):
         rows.append(f"| {name} | " + " | ".join(cell((name, f, d), f, scale) for d, f in columns)
                     + " |")
     rows.append("| Debian's Scanline2x | " + " | ".join(cell(("Scanline2x", f), f, 2)
@@ -115,14 +121,15 @@ def table(build, counts, width, height):
     return "\n".join(rows)
 
 
-def cycles_table(counts, cycles, references, models, drawer, fmt, width, height):
+def cycles_table(counts, cycles, references, models, drawer, fmt, width, height, chosen):
     """One drawer's looks in one format: instructions against the store
     loop's, then on each model the modeled cycles and, in brackets, the
     resource bound, each against the unrolled store loop's modeled cycles for
     the same output bytes (`references`, by model, format and scale)."""
     head = ["look", "instructions"] + models
     rows = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
-    entries = [(name, (name, fmt, drawer), scale) for name, _, _, scale in looks(width, height)]
+    entries = [(name, (name, fmt, drawer), scale)
+               for name, _, _, scale in looks(width, height, chosen)]
     if ("Scanline2x", fmt) in counts:
         entries.append(("Debian's Scanline2x", ("Scanline2x", fmt), 2))
     for name, key, scale in entries:
@@ -185,6 +192,8 @@ def main():
     parser.add_argument("--size", default="320x240", help="the source frame, WxH (320x240)")
     parser.add_argument("--no-cycles", action="store_true",
                         help="count instructions only, without modeling cycles")
+    parser.add_argument("--looks", metavar="PATTERN", type=re.compile,
+                        help="only the looks whose name this regular expression finds")
     args = parser.parse_args()
     try:
         width, height = (int(n) for n in args.size.split("x"))
@@ -201,7 +210,7 @@ def main():
     a64_loops = {}
     with tempfile.TemporaryDirectory() as folder:
         for build in builds:
-            entries = contestants(build, width, height)
+            entries = contestants(build, width, height, args.looks)
             with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
                 futures = {key: pool.submit(per_frame, build, words, folder)
                            for key, words in entries.items()}
@@ -209,7 +218,7 @@ def main():
             counts = {key: instructions for key, (instructions, _) in results.items()}
             print(f"{build['architecture']}: instructions per {width} × {height} frame against "
                   "the store loop's for the same output bytes (and the count):\n")
-            print(table(build, counts, width, height))
+            print(table(build, counts, width, height, args.looks))
             print()
             if not os.path.exists(build["scanline2x"]):
                 print(f"(no Scanline2x: {build['scanline2x']} is missing)\n")
@@ -228,7 +237,7 @@ def main():
                           "and modeled cycles (resource bound) against the unrolled store "
                           "loop's, for the same output bytes:\n")
                     print(cycles_table(counts, cycles, references, models, drawer, fmt, width,
-                                       height))
+                                       height, args.looks))
                     print()
             print("The unrolled store loop's modeled cycles a 16-byte store: " + "; ".join(
                 f"{model} {per_store(references[model], width, height)} ({notes[model]})"
