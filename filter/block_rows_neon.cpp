@@ -183,8 +183,8 @@ template <class L, class Draw> void WithVectorRule(DimRule<typename L::Pixel> ru
 // Groups of vectors in flight with hybrid lines on aarch64: two for RGB565;
 // one for XRGB8888, whose hybrid step's widening multiplies leave no room
 // for a second (two took up to 1.5 times the cycles on the A72 and A53
-// models), and at 4x (up to 1.13 times on the A72).
-template <class L, int N> constexpr int kHybridGroup = std::is_same_v<L, Lanes16> &&N < 4 ? 2 : 1;
+// models).
+template <class L> constexpr int kHybridGroup = std::is_same_v<L, Lanes16> ? 2 : 1;
 
 // Stores a vector's blocks to one row: `d` in the first `Columns` columns of
 // each block, `p` in the others.
@@ -252,7 +252,7 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
             // model.
             constexpr int kGroup = !kArm64 ? (N == 2 && Columns == 0 && !Rule::kHybrid ? 2 : 1)
                                    : !Rule::kHybrid ? 4
-                                                    : kHybridGroup<L, N>;
+                                                    : kHybridGroup<L>;
             const int vectors = width / L::kLanes;
             const unsigned char *in = src;
             const unsigned char *const end = src + 16 * size_t(vectors - vectors % kGroup);
