@@ -9,6 +9,8 @@
 // can stand in for a baseline function of the same name.
 #include <arm_neon.h>
 
+#include <utility>
+
 #include "block_row_set.h"
 
 namespace {
@@ -180,11 +182,24 @@ template <class L, class Draw> void WithVectorRule(DimRule<typename L::Pixel> ru
     }
 }
 
-// Groups of vectors in flight with hybrid lines on aarch64: two for RGB565;
-// one for XRGB8888, whose hybrid step's widening multiplies leave no room
-// for a second (two took up to 1.5 times the cycles on the A72 and A53
-// models).
-template <class L> constexpr int kHybridGroup = std::is_same_v<L, Lanes16> ? 2 : 1;
+// Groups of vectors in flight with hybrid lines on aarch64, whose hybrid
+// step takes many registers: two for RGB565, whose 16-bit multiplies took
+// up to 1.3 times the cycles with four on the A72 model; four for XRGB8888
+// (1.4 to 1.7 times fewer cycles than two on the A53 model) but at 2x with
+// horizontal lines, where four took 1.09 times the cycles of two on N1.
+template <class L, int N, int Columns>
+constexpr int kHybridGroup = std::is_same_v<L, Lanes16> || (N == 2 && Columns == 0) ? 2 : 4;
+
+// Calls f(g) for each group g below G, written out: the compiler leaves a
+// loop over groups whose rule is long (the hybrid step) a loop, the vectors
+// kept on the stack.
+template <int G, class F, int... Groups>
+void EachGroup(F f, std::integer_sequence<int, Groups...>) {
+    (f(Groups), ...);
+}
+template <int G, class F> void EachGroup(F f) {
+    EachGroup<G>(f, std::make_integer_sequence<int, G>());
+}
 
 // Stores a vector's blocks to one row: `d` in the first `Columns` columns of
 // each block, `p` in the others.
@@ -221,10 +236,9 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
             const auto draw = [&](auto group, const unsigned char *in, Pixel *out) {
                 constexpr int G = decltype(group)::value;
                 typename L::Vector p[G], d[G];
-                for (int g = 0; g < G; ++g)
-                    p[g] = L::Load(in + 16 * g);
-                for (int g = 0; g < G; ++g)
-                    d[g] = Columns > 0 || run.dimmed > 0 ? vectorRule(p[g]) : p[g];
+                EachGroup<G>([&](int g) { p[g] = L::Load(in + 16 * g); });
+                EachGroup<G>(
+                    [&](int g) { d[g] = Columns > 0 || run.dimmed > 0 ? vectorRule(p[g]) : p[g]; });
                 auto *row = reinterpret_cast<unsigned char *>(out);
                 int r = 0;
                 if constexpr (Columns == 0)
@@ -252,7 +266,7 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
             // model.
             constexpr int kGroup = !kArm64 ? (N == 2 && Columns == 0 && !Rule::kHybrid ? 2 : 1)
                                    : !Rule::kHybrid ? 4
-                                                    : kHybridGroup<L>;
+                                                    : kHybridGroup<L, N, Columns>;
             const int vectors = width / L::kLanes;
             const unsigned char *in = src;
             const unsigned char *const end = src + 16 * size_t(vectors - vectors % kGroup);
