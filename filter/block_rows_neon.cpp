@@ -258,14 +258,15 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
                         StoreBlocks<L, N, Columns>(
                             reinterpret_cast<Pixel *>(row) + N * L::kLanes * g, d[g], p[g]);
             };
-            // Four groups on aarch64 (up to 1.4 times fewer cycles than two
-            // on the A53 model, with the A72 and N1 within 6 %).  On 32-bit
-            // ARM, whose 16 registers they outgrow, two only for 2x
-            // horizontal lines (1.19 times fewer cycles on the A53 model);
-            // elsewhere they took up to 1.35 times the cycles on the A72
-            // model.
+            // Four groups on aarch64 (up to 1.5 times fewer cycles than
+            // two on the A53 model), but two at 4x with horizontal lines,
+            // where four took up to 1.12 times the cycles on the A72 and N1
+            // models.  On 32-bit ARM, whose 16 registers they outgrow, two
+            // only for 2x horizontal lines (1.19 times fewer cycles on the
+            // A53 model); elsewhere they took up to 1.35 times the cycles
+            // on the A72 model.
             constexpr int kGroup = !kArm64 ? (N == 2 && Columns == 0 && !Rule::kHybrid ? 2 : 1)
-                                   : !Rule::kHybrid ? 4
+                                   : !Rule::kHybrid ? (N == 4 && Columns == 0 ? 2 : 4)
                                                     : kHybridGroup<L, N, Columns>;
             const int vectors = width / L::kLanes;
             const unsigned char *in = src;
