@@ -23,6 +23,21 @@ uint32_t LoadWord(const unsigned char *src) {
 
 void StoreWord(unsigned char *dst, uint32_t w) { memcpy(dst, &w, sizeof w); }
 
+// Two pixels' halves as one word.  The compiler builds a word of two low
+// halves as a zero-extend, a shift and an add, three instructions where
+// ARMv6's pkhbt and pkhtb take one.
+uint32_t LowHalves(uint32_t low, uint32_t high) {
+    uint32_t w;
+    asm("pkhbt %0, %1, %2, lsl #16" : "=r"(w) : "r"(low), "r"(high));
+    return w;
+}
+
+uint32_t HighHalves(uint32_t low, uint32_t high) {
+    uint32_t w;
+    asm("pkhtb %0, %2, %1, asr #16" : "=r"(w) : "r"(low), "r"(high));
+    return w;
+}
+
 template <class Pixel> constexpr int kPixelsPerWord = int(sizeof(uint32_t) / sizeof(Pixel));
 
 // A pixel's mask, taken after a shift by `Bits`, in every pixel of a word:
@@ -80,12 +95,14 @@ template <int N, int Columns, class Pixel, int J> uint32_t BlockWord(uint32_t di
     if constexpr (sizeof(Pixel) == 4) {
         return J < Columns ? dim : full;
     } else {
-        // Output pixel q shows source pixel q / N (the low half first).
-        constexpr auto pixel = [](int q, uint32_t d, uint32_t f) {
-            const uint32_t w = q % N < Columns ? d : f;
-            return q / N == 0 ? w & 0xFFFFu : w >> 16;
-        };
-        return pixel(2 * J, dim, full) | pixel(2 * J + 1, dim, full) << 16;
+        // Output pixel q shows source pixel q / N (the low half first), so
+        // a word's two pixels are two low halves, two high ones, or a low
+        // half and a high one.
+        const uint32_t low = (2 * J) % N < Columns ? dim : full,
+                       high = (2 * J + 1) % N < Columns ? dim : full;
+        if constexpr ((2 * J) / N == 0 && (2 * J + 1) / N == 0) return LowHalves(low, high);
+        if constexpr ((2 * J) / N == 1 && (2 * J + 1) / N == 1) return HighHalves(low, high);
+        return (low & 0xFFFFu) | (high & 0xFFFF0000u);
     }
 }
 
