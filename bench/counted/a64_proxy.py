@@ -164,6 +164,14 @@ def address(text, size, wide_index=True):
 
 def core_instruction(name, ops):
     """An A64 instruction list for a core (non-NEON) instruction, or None."""
+    if re.fullmatch(r"sm(ul|la)[bt][bt]", name):  # 16-bit multiplies, on the multiplier
+        regs = [core(o) for o in ops]
+        return [f"madd {regs[0]}, {regs[1]}, {regs[2]}, {regs[3]}" if name[2] == "l" else
+                f"mul {regs[0]}, {regs[1]}, {regs[2]}"]
+    if name in ("pkhbt", "pkhtb"):  # two registers' halves: an ALU op of a shifted operand
+        regs = [core(o) for o in ops[:3]]
+        shift = f", {ops[3]}" if len(ops) > 3 else ""
+        return [f"orr {regs[0]}, {regs[1]}, {regs[2]}{shift}"]
     found = strip_condition(name, ARITHMETIC | LOGICAL | SHIFTS | set(COMPARES) | EXTENDS
                             | BITFIELDS | {"mov", "mvn", "movw", "movt", "mul", "mla", "mls",
                                            "umull", "smull", "umlal", "clz", "rev", "rev16",
