@@ -23,8 +23,6 @@ uint32_t LoadWord(const unsigned char *src) {
     return w;
 }
 
-void StoreWord(unsigned char *dst, uint32_t w) { memcpy(dst, &w, sizeof w); }
-
 // Two pixels' halves as one word.  The compiler builds a word of two low
 // halves as a zero-extend, a shift and an add, three instructions where
 // ARMv6's pkhbt and pkhtb take one.
@@ -174,7 +172,8 @@ template <int N, int Columns, class Pixel, int J> uint32_t BlockWord(uint32_t di
 
 template <int N, int Columns, class Pixel, int... J>
 void StoreWords(unsigned char *out, uint32_t dim, uint32_t full, std::integer_sequence<int, J...>) {
-    (StoreWord(out + 4 * J, BlockWord<N, Columns, Pixel, J>(dim, full)), ...);
+    const uint32_t words[] = {BlockWord<N, Columns, Pixel, J>(dim, full)...};
+    memcpy(out, words, sizeof words);
 }
 
 // Stores the N words of `dim` and `full` at `out`.
@@ -185,16 +184,13 @@ void StoreBlocks(unsigned char *out, uint32_t dim, uint32_t full) {
 
 // Draws a line's rows a few source words at a time, then the last pixels
 // one at a time; the rule only where a row shows it.
-#ifndef WORDS_A
-#define WORDS_A 2
-#endif
 template <int N, int Columns, class Pixel>
 void DrawWordLine(const unsigned char *src, Pixel *dst, int width, LineRows rows,
                   DimRule<Pixel> rule) {
     int x = 0;
     WithWordShape(rule, [&](auto shape) {
         WithRows<N, Columns>(rows, [&](auto run) {
-            constexpr int kWords = WORDS_A, kPixels = kWords * kPixelsPerWord<Pixel>;
+            constexpr int kWords = N == 4 ? 2 : 4, kPixels = kWords * kPixelsPerWord<Pixel>;
             const WordRule<Pixel, decltype(shape)> dim(rule);
             const int turns = width / kPixels;
             x = turns * kPixels;
