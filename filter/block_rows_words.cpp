@@ -3,9 +3,11 @@
 // 32-bit words.  A word holds two RGB565 pixels or one XRGB8888 pixel; the
 // rule's masks, doubled, dim both pixels of a word at once (no field carries
 // into the next), and each output word is two halves of the source and rule
-// words (one pkhbt or pkhtb).  Four source words are in flight at a time, so
-// that an in-order core has a second chain to issue while the first waits.
-// A line's rows are drawn together, the words put together once for all.
+// words (one pkhbt or pkhtb).  The hybrid step takes two channels a word at
+// a time, in 16-bit halves.  Four source words are in flight at a time (two
+// RGB565 ones at 4x), so that an in-order core has a second chain to issue
+// while the first waits.  A line's rows are drawn together, the words put
+// together once for all.
 #include <arm_acle.h>
 #include <string.h>
 
@@ -190,7 +192,11 @@ void DrawWordLine(const unsigned char *src, Pixel *dst, int width, LineRows rows
     int x = 0;
     WithWordShape(rule, [&](auto shape) {
         WithRows<N, Columns>(rows, [&](auto run) {
-            constexpr int kWords = N == 4 ? 2 : 4, kPixels = kWords * kPixelsPerWord<Pixel>;
+            // At 4x, two RGB565 words a turn took up to 1.4 times fewer
+            // cycles than four on the A53 model; two XRGB8888 ones up to
+            // 1.2 times more.
+            constexpr int kWords = N == 4 && sizeof(Pixel) == 2 ? 2 : 4;
+            constexpr int kPixels = kWords * kPixelsPerWord<Pixel>;
             const WordRule<Pixel, decltype(shape)> dim(rule);
             const int turns = width / kPixels;
             x = turns * kPixels;
