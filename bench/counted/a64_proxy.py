@@ -13,7 +13,9 @@ register), with offsets A64 encodes.  A predicated instruction reads the
 flags (csel, ccmp) where A64 has one like it, and is unconditional where it
 has none (loads and stores); IT is dropped.  Register lists of ldm, stm,
 push and pop are pairs (ldp, stp).  vzip, vuzp and vtrn, which write both
-their registers, are two instructions (zip1 and zip2...).  Branches are
+their registers, are two instructions (zip1 and zip2...).  The 16-bit
+multiplies (smulbb...) are mul or madd, pkhbt and pkhtb an orr of a
+shifted register.  Branches are
 left to the caller.  Whatever this does not know becomes an orr of its
 registers, and is named in `unknown`.
 """
