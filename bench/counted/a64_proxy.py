@@ -13,7 +13,9 @@ register), with offsets A64 encodes.  A predicated instruction reads the
 flags (csel, ccmp) where A64 has one like it, and is unconditional where it
 has none (loads and stores); IT is dropped.  Register lists of ldm, stm,
 push and pop are pairs (ldp, stp).  vzip, vuzp and vtrn, which write both
-their registers, are two instructions (zip1 and zip2...).  Branches are
+their registers, are two instructions (zip1 and zip2...).  The 16-bit
+multiplies (smulbb...) are mul or madd, pkhbt and pkhtb an orr of a
+shifted register.  Branches are
 left to the caller.  Whatever this does not know becomes an orr of its
 registers, and is named in `unknown`.
 """
@@ -164,6 +166,14 @@ def address(text, size, wide_index=True):
 
 def core_instruction(name, ops):
     """An A64 instruction list for a core (non-NEON) instruction, or None."""
+    if re.fullmatch(r"sm(ul|la)[bt][bt]", name):  # 16-bit multiplies, on the multiplier
+        regs = [core(o) for o in ops]
+        return [f"madd {regs[0]}, {regs[1]}, {regs[2]}, {regs[3]}" if name[2] == "l" else
+                f"mul {regs[0]}, {regs[1]}, {regs[2]}"]
+    if name in ("pkhbt", "pkhtb"):  # two registers' halves: an ALU op of a shifted operand
+        regs = [core(o) for o in ops[:3]]
+        shift = f", {ops[3]}" if len(ops) > 3 else ""
+        return [f"orr {regs[0]}, {regs[1]}, {regs[2]}{shift}"]
     found = strip_condition(name, ARITHMETIC | LOGICAL | SHIFTS | set(COMPARES) | EXTENDS
                             | BITFIELDS | {"mov", "mvn", "movw", "movt", "mul", "mla", "mls",
                                            "umull", "smull", "umlal", "clz", "rev", "rev16",

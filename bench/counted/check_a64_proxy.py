@@ -39,6 +39,9 @@ CASES = [
     ("strd r0, r1, [sp, #92]", ["stp w0, w1, [sp, #8]"]),
     ("str sp, [r0]", ["str w29, [x0]"]),
     ("mla r0, r1, r2, r3", ["madd w0, w1, w2, w3"]),
+    ("smultt r0, r1, r2", ["mul w0, w1, w2"]),
+    ("smlabb r0, r1, r2, r3", ["madd w0, w1, w2, w3"]),
+    ("pkhtb r0, r1, r2, asr #16", ["orr w0, w1, w2, asr #16"]),
     # Predicated: the flags pick the value; IT itself is dropped.
     ("it ne", []),
     ("movne r7, r0", ["csel w7, w0, w7, ne"]),
