@@ -28,7 +28,6 @@ struct Lanes16 {
     using Vector = uint16x8_t;
     static constexpr int kLanes = 8;
     static Vector Load(const unsigned char *src) { return vreinterpretq_u16_u8(vld1q_u8(src)); }
-    static Vector FromBytes(uint8x16_t v) { return vreinterpretq_u16_u8(v); }
     static Vector Fill(Pixel p) { return vdupq_n_u16(p); }
     static Vector And(Vector a, Vector b) { return vandq_u16(a, b); }
     template <int Bits> static Vector Shift(Vector p) { return vshrq_n_u16(p, Bits); }
@@ -69,7 +68,6 @@ struct Lanes32 {
     using Vector = uint32x4_t;
     static constexpr int kLanes = 4;
     static Vector Load(const unsigned char *src) { return vreinterpretq_u32_u8(vld1q_u8(src)); }
-    static Vector FromBytes(uint8x16_t v) { return vreinterpretq_u32_u8(v); }
     static Vector Fill(Pixel p) { return vdupq_n_u32(p); }
     static Vector And(Vector a, Vector b) { return vandq_u32(a, b); }
     template <int Bits> static Vector Shift(Vector p) { return vshrq_n_u32(p, Bits); }
@@ -314,6 +312,9 @@ template <int Slot> void Store32(unsigned char *at, uint8x16_t a, uint8x16_t b) 
     }
 }
 
+// Whether `Run` is a WholeBlock: rows whose counts are constants.
+template <class Run> constexpr bool kWholeBlock = !std::is_same_v<Run, LineRows>;
+
 // Draws the vectors of a line's whole block of rows at 3x or 4x, one vector a
 // turn: the dimmed rows of horizontal lines the blocks of the rule's pixels,
 // the others those of the pixels; every row of vertical lines the blocks of
@@ -392,9 +393,6 @@ void DrawWholeBlocks(const unsigned char *in, typename L::Pixel *dst, int vector
     }
 }
 #endif
-
-// Whether `Run` is a WholeBlock: rows whose counts are constants.
-template <class Run> constexpr bool kWholeBlock = !std::is_same_v<Run, LineRows>;
 
 // Draws a line's rows two vectors of source pixels at a time (one with
 // hybrid lines), then the odd one, each row one store of each vector's blocks: for vertical lines
