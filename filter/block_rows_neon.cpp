@@ -2,9 +2,10 @@
 // and for each of the line's rows one interleaving store of two, three or
 // four vectors (vst2q, vst3q, vst4q), where the compiler's loops left the
 // 3x rows and the vertical 3x and 4x rows scalar, at about 11 instructions
-// a source pixel, and drew every row of the others afresh.  Built into the
-// baseline on aarch64, and with -mfpu=neon on 32-bit ARM, for a CPU that
-// has it.
+// a source pixel, and drew every row of the others afresh; on 32-bit ARM
+// the 3x and 4x blocks by table lookups instead (DrawWholeBlocks).  Built
+// into the baseline on aarch64, and with -mfpu=neon on 32-bit ARM, for a CPU
+// that has it.
 // Everything here but the set has internal linkage, so that no NEON code
 // can stand in for a baseline function of the same name.
 #include <arm_neon.h>
@@ -202,13 +203,11 @@ void StoreBlocks(typename L::Pixel *row, typename L::Vector d, typename L::Vecto
 #ifndef __aarch64__
 // The 3x and 4x rows on 32-bit ARM, whose interleaving stores (vst3, vst4)
 // take D registers: half a vector each, and each with its own copies of the
-// pixel to interleave.  Here a row's blocks are put together by table
-// lookups (vtbl) and stored whole, two vectors a store (vst1): 35 instead
-// of 57 cycles a vector at 3x on the A53 model, 27 instead of 49 on the A55.
-// Each row's stores take their address from a base of their own, at an
-// offset the compiler cannot see through, so that it advances each base by
-// a register (vst1 [r], r) rather than chaining every store of a row on one
-// base register written back by each.
+// pixel to interleave, its base register written back for the next.  Here
+// a row's blocks are put together by table lookups (vtbl) once for the rows
+// that show them and stored whole, two vectors a store (vst1): on the A53
+// model 4x vertical took 2.9 instead of 4.2 times the store loop, 3x 4.7
+// instead of 5.9 (docs/speed.md, "3x and 4x blocks on 32-bit ARM").
 
 // Where byte j of a vector's blocks comes from, in a table of the vector's
 // bytes (horizontal lines: the pixels or the rule's, 16 bytes), or of the
@@ -335,9 +334,10 @@ void DrawWholeBlocks(const unsigned char *in, typename L::Pixel *dst, int vector
     // at 3x it took 5.1 instead of 4.6.
     unsigned char *at[kRows][2];
     size_t offset[kRows][2];
-    for (int r = 0; r < kRows; ++r)
-        for (int h = 0; h < 2; ++h)
-            offset[r][h] = Unknown(size_t(r) * run.step + size_t(32 * h));
+    if constexpr (N == 3)
+        for (int r = 0; r < kRows; ++r)
+            for (int h = 0; h < 2; ++h)
+                offset[r][h] = Unknown(size_t(r) * run.step + size_t(32 * h));
     // The blocks of the pixels in slots 0 and 1, the rule's in 2 and 3.
     const auto store = [&](auto kind, int r, const RowBlocks<N> &b) {
         constexpr int kSlot = 2 * decltype(kind)::value;
@@ -367,8 +367,9 @@ void DrawWholeBlocks(const unsigned char *in, typename L::Pixel *dst, int vector
             for (int r = 0; r < kRows; ++r)
                 store(kPixels, r, b);
         } else {
-            // A kind of row shown once is stored as it is, interleaved:
-            // lookups only where two rows or more share them.
+            // At 3x a kind of row shown once is stored as it is,
+            // interleaved: lookups for it cost the A72 and N1 models more
+            // than the vst3 (up to 1.19 times the cycles of the look).
             if constexpr (N == 3 && kRows - kDimmed == 1) {
                 StoreBlocks<L, N, 0>(reinterpret_cast<Pixel *>(at[kDimmed][0]), p, p);
             } else if constexpr (kDimmed < kRows) {
