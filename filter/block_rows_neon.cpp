@@ -2,9 +2,10 @@
 // and for each of the line's rows one interleaving store of two, three or
 // four vectors (vst2q, vst3q, vst4q), where the compiler's loops left the
 // 3x rows and the vertical 3x and 4x rows scalar, at about 11 instructions
-// a source pixel, and drew every row of the others afresh.  Built into the
-// baseline on aarch64, and with -mfpu=neon on 32-bit ARM, for a CPU that
-// has it.
+// a source pixel, and drew every row of the others afresh; on 32-bit ARM
+// the 3x and 4x blocks by table lookups instead (DrawWholeBlocks).  Built
+// into the baseline on aarch64, and with -mfpu=neon on 32-bit ARM, for a CPU
+// that has it.
 // Everything here but the set has internal linkage, so that no NEON code
 // can stand in for a baseline function of the same name.
 #include <arm_neon.h>
@@ -214,6 +215,169 @@ void StoreBlocks(typename L::Pixel *row, typename L::Vector d, typename L::Vecto
         L::Store4(row, column(0), column(1), column(2), column(3));
 }
 
+#ifndef __aarch64__
+// The 4x rows on 32-bit ARM, whose interleaving stores (vst4) take D
+// registers: half a vector each, and each with its own copies of the pixel
+// to interleave, its base register written back for the next.  Here a row's
+// blocks are put together by table lookups (vtbl) once for the rows that
+// show them and stored whole, two vectors a store (vst1): on the A53 model
+// 4x vertical took 2.9 instead of 4.2 times the store loop (docs/speed.md,
+// "4x blocks on 32-bit ARM").  At 3x the same took the A53 and A55 models
+// 1.2 to 1.3 times fewer cycles, but the N1 model up to 1.11 times more.
+
+// Where byte j of a vector's blocks comes from, in a table of the vector's
+// bytes (horizontal lines: the pixels or the rule's, 16 bytes), or of the
+// pixels' 16 bytes then the rule's (vertical lines, `Columns` > 0).
+template <class L, int N, int Columns> struct BlockBytes {
+    uint8_t at[16 * N];
+    constexpr BlockBytes() : at() {
+        constexpr int kSize = int(sizeof(typename L::Pixel));
+        for (int j = 0; j < 16 * N; ++j) {
+            const int pixel = j / kSize, column = pixel % N;
+            at[j] = uint8_t((column < Columns ? 16 : 0) + pixel / N * kSize + j % kSize);
+        }
+    }
+};
+
+// A vector's blocks for one row: N vectors of bytes, each two lookups.
+template <int N> struct RowBlocks { uint8x16_t v[N]; };
+
+template <class L, int N, int Columns> class BlockLookup {
+  public:
+    BlockLookup() {
+        static constexpr BlockBytes<L, N, Columns> kBytes{};
+        for (int k = 0; k < 2 * N; ++k)
+            index_[k] = vld1_u8(kBytes.at + 8 * k);
+    }
+    // The blocks of `p` alone (horizontal lines).
+    RowBlocks<N> operator()(typename L::Vector p) const {
+        RowBlocks<N> b;
+        if constexpr (N == 4 && std::is_same_v<L, Lanes32>) {
+            // A vector a pixel: one lane copied (which the compiler's
+            // lookups of the same bytes twice became, by D registers).
+            const uint32x2_t low = vget_low_u32(p), high = vget_high_u32(p);
+            b.v[0] = vreinterpretq_u8_u32(vdupq_lane_u32(low, 0));
+            b.v[1] = vreinterpretq_u8_u32(vdupq_lane_u32(low, 1));
+            b.v[2] = vreinterpretq_u8_u32(vdupq_lane_u32(high, 0));
+            b.v[3] = vreinterpretq_u8_u32(vdupq_lane_u32(high, 1));
+            return b;
+        }
+        const uint8x16_t bytes = vreinterpretq_u8(p);
+        const uint8x8x2_t table = {{vget_low_u8(bytes), vget_high_u8(bytes)}};
+        for (int k = 0; k < N; ++k)
+            b.v[k] =
+                vcombine_u8(vtbl2_u8(table, index_[2 * k]), vtbl2_u8(table, index_[2 * k + 1]));
+        return b;
+    }
+    // The blocks of `d` in the first columns and `p` in the others (vertical lines).
+    RowBlocks<N> operator()(typename L::Vector d, typename L::Vector p) const {
+        const uint8x16_t pixels = vreinterpretq_u8(p), dimmed = vreinterpretq_u8(d);
+        const uint8x8x4_t table = {
+            {vget_low_u8(pixels), vget_high_u8(pixels), vget_low_u8(dimmed), vget_high_u8(dimmed)}};
+        RowBlocks<N> b;
+        for (int k = 0; k < N; ++k)
+            b.v[k] =
+                vcombine_u8(vtbl4_u8(table, index_[2 * k]), vtbl4_u8(table, index_[2 * k + 1]));
+        return b;
+    }
+
+  private:
+    static uint8x16_t vreinterpretq_u8(uint16x8_t v) { return vreinterpretq_u8_u16(v); }
+    static uint8x16_t vreinterpretq_u8(uint32x4_t v) { return vreinterpretq_u8_u32(v); }
+    uint8x8_t index_[2 * N];
+};
+
+// Addresses the compiler takes as unknown from here on, all at once: those
+// of a 4x line's four rows, or of a paired frame's two.
+template <int Rows> void Hide(unsigned char *(&at)[Rows][2]) {
+    if constexpr (Rows == 2)
+        asm("" : "+r"(at[0][0]), "+r"(at[0][1]), "+r"(at[1][0]), "+r"(at[1][1]));
+    else
+        asm(""
+            : "+r"(at[0][0]), "+r"(at[0][1]), "+r"(at[1][0]), "+r"(at[1][1]), "+r"(at[2][0]),
+              "+r"(at[2][1]), "+r"(at[3][0]), "+r"(at[3][1]));
+}
+
+// Stores two vectors, 32 bytes, by one vst1 of four D registers, the pair
+// `Slot` of q8 to q15.  Not by vst1q_u8_x2, for which clang 14 takes the
+// address as 32-byte aligned (vst1.8 {...}, [r:256]): a fault on the rows
+// at any other address.
+template <int Slot> void Store32(unsigned char *at, uint8x16_t a, uint8x16_t b) {
+    if constexpr (Slot == 0) {
+        register uint8x16_t x asm("q8") = a, y asm("q9") = b;
+        asm volatile("vst1.8 {d16-d19}, [%0]" : : "r"(at), "w"(x), "w"(y) : "memory");
+    } else if constexpr (Slot == 1) {
+        register uint8x16_t x asm("q10") = a, y asm("q11") = b;
+        asm volatile("vst1.8 {d20-d23}, [%0]" : : "r"(at), "w"(x), "w"(y) : "memory");
+    } else if constexpr (Slot == 2) {
+        register uint8x16_t x asm("q12") = a, y asm("q13") = b;
+        asm volatile("vst1.8 {d24-d27}, [%0]" : : "r"(at), "w"(x), "w"(y) : "memory");
+    } else {
+        register uint8x16_t x asm("q14") = a, y asm("q15") = b;
+        asm volatile("vst1.8 {d28-d31}, [%0]" : : "r"(at), "w"(x), "w"(y) : "memory");
+    }
+}
+
+// Whether `Run` is a WholeBlock: rows whose counts are constants.
+template <class Run> constexpr bool kWholeBlock = !std::is_same_v<Run, LineRows>;
+
+// Draws the vectors of a line's whole block of rows at 4x, one vector a
+// turn: the dimmed rows of horizontal lines the blocks of the rule's pixels,
+// the others those of the pixels; every row of vertical lines the blocks of
+// both.
+template <class L, int N, int Columns, class Rule, class Run>
+void DrawWholeBlocks(const unsigned char *in, typename L::Pixel *dst, int vectors, Run run,
+                     const Rule &vectorRule) {
+    const BlockLookup<L, N, Columns> lookup;
+    constexpr int kRows = Run::count, kDimmed = Columns > 0 ? 0 : Run::dimmed;
+    auto *out = reinterpret_cast<unsigned char *>(dst);
+    // Each row's two stores: the first two vectors of its blocks, then the
+    // others, at the turn's addresses put together first and hidden from
+    // the compiler all at once, which otherwise chains each row's stores on
+    // the base register the one before wrote back: 3.2 instead of 3.7 times
+    // the store loop on the A53 model.
+    unsigned char *at[kRows][2];
+    // The blocks of the pixels in slots 0 and 1, the rule's in 2 and 3.
+    const auto store = [&](auto kind, int r, const RowBlocks<N> &b) {
+        constexpr int kSlot = 2 * decltype(kind)::value;
+        Store32<kSlot>(at[r][0], b.v[0], b.v[1]);
+        Store32<kSlot + 1>(at[r][1], b.v[2], b.v[3]);
+    };
+    constexpr auto kPixels = std::integral_constant<int, 0>();
+    constexpr auto kRule = std::integral_constant<int, 1>();
+    for (int n = vectors; n > 0; --n, in += 16, out += 16 * N) {
+        for (int r = 0; r < kRows; ++r) {
+            at[r][0] = r == 0 ? out : at[r - 1][0] + run.step;
+            at[r][1] = at[r][0] + 32;
+        }
+        Hide(at);
+        const typename L::Vector p = L::Load(in);
+        if constexpr (Columns > 0) {
+            const RowBlocks<N> b = lookup(vectorRule(p), p);
+            for (int r = 0; r < kRows; ++r)
+                store(kPixels, r, b);
+        } else {
+            if constexpr (kDimmed < kRows) {
+                const RowBlocks<N> b = lookup(p);
+                for (int r = kDimmed; r < kRows; ++r)
+                    store(kPixels, r, b);
+            }
+            if constexpr (kDimmed > 0) {
+                RowBlocks<N> b;
+                if constexpr (std::is_same_v<Rule, Black<L>>) {
+                    for (int k = 0; k < N; ++k)
+                        b.v[k] = vdupq_n_u8(0);
+                } else {
+                    b = lookup(vectorRule(p));
+                }
+                for (int r = 0; r < kDimmed; ++r)
+                    store(kRule, r, b);
+            }
+        }
+    }
+}
+#endif
+
 // Draws a line's rows several vectors of source pixels at a time (fewer
 // with hybrid lines), then the others one by one, each row one store of
 // each vector's blocks: for vertical lines every row with the rule's pixels
@@ -269,6 +433,12 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
                                    : !Rule::kHybrid ? (N == 4 && Columns == 0 ? 2 : 4)
                                                     : kHybridGroup<L, N, Columns>;
             const int vectors = width / L::kLanes;
+#ifndef __aarch64__
+            if constexpr (N == 4 && kWholeBlock<decltype(run)>) {
+                DrawWholeBlocks<L, N, Columns>(src, dst, vectors, run, vectorRule);
+                return;
+            }
+#endif
             const unsigned char *in = src;
             const unsigned char *const end = src + 16 * size_t(vectors - vectors % kGroup);
             Pixel *out = dst;
