@@ -3,9 +3,9 @@
 // four vectors (vst2q, vst3q, vst4q), where the compiler's loops left the
 // 3x rows and the vertical 3x and 4x rows scalar, at about 11 instructions
 // a source pixel, and drew every row of the others afresh; on 32-bit ARM
-// the 3x and 4x blocks by table lookups instead (DrawWholeBlocks).  Built
-// into the baseline on aarch64, and with -mfpu=neon on 32-bit ARM, for a CPU
-// that has it.
+// the 4x blocks by table lookups instead (DrawWholeBlocks).  Built into the
+// baseline on aarch64, and with -mfpu=neon on 32-bit ARM, for a CPU that
+// has it.
 // Everything here but the set has internal linkage, so that no NEON code
 // can stand in for a baseline function of the same name.
 #include <arm_neon.h>
