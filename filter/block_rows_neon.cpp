@@ -426,10 +426,11 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
             // two on the A53 model), but two at 4x with horizontal lines,
             // where four took up to 1.12 times the cycles on the A72 and N1
             // models.  On 32-bit ARM, whose 16 registers they outgrow, two
-            // only for 2x horizontal lines (1.19 times fewer cycles on the
-            // A53 model); elsewhere they took up to 1.35 times the cycles
-            // on the A72 model.
-            constexpr int kGroup = !kArm64 ? (N == 2 && Columns == 0 && !Rule::kHybrid ? 2 : 1)
+            // only at 2x without hybrid lines (1.19 times fewer cycles on
+            // the A53 model with horizontal lines, 1.08 with vertical ones);
+            // at 3x and 4x they took up to 1.35 times the cycles on the A72
+            // model.
+            constexpr int kGroup = !kArm64 ? (N == 2 && !Rule::kHybrid ? 2 : 1)
                                    : !Rule::kHybrid ? (N == 4 && Columns == 0 ? 2 : 4)
                                                     : kHybridGroup<L, N, Columns>;
             const int vectors = width / L::kLanes;
