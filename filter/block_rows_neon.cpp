@@ -430,7 +430,7 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
             // the A53 model with horizontal lines, 1.08 with vertical ones);
             // at 3x and 4x they took up to 1.35 times the cycles on the A72
             // model.
-            constexpr int kGroup = !kArm64 ? (N == 2 && !Rule::kHybrid ? 2 : 1)
+            constexpr int kGroup = !kArm64          ? (N == 2 && !Rule::kHybrid ? 2 : 1)
                                    : !Rule::kHybrid ? (N == 4 && Columns == 0 ? 2 : 4)
                                                     : kHybridGroup<L, N, Columns>;
             const int vectors = width / L::kLanes;
