@@ -426,11 +426,15 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
             // two on the A53 model), but two at 4x with horizontal lines,
             // where four took up to 1.12 times the cycles on the A72 and N1
             // models.  On 32-bit ARM, whose 16 registers they outgrow, two
-            // only at 2x without hybrid lines (1.19 times fewer cycles on
-            // the A53 model with horizontal lines, 1.08 with vertical ones);
-            // at 3x and 4x they took up to 1.35 times the cycles on the A72
-            // model.
-            constexpr int kGroup = !kArm64          ? (N == 2 && !Rule::kHybrid ? 2 : 1)
+            // only at 2x (1.19 times fewer cycles on the A53 model with
+            // horizontal lines, 1.08 with vertical ones), with hybrid lines
+            // only for XRGB8888's horizontal ones (1.49 times fewer; RGB565's
+            // took more on every model, vertical ones 1.02 times more on the
+            // A72); at 3x and 4x they took up to 1.35 times the cycles on
+            // the A72 model.
+            constexpr bool kTwoOn32 =
+                N == 2 && (!Rule::kHybrid || (Columns == 0 && std::is_same_v<L, Lanes32>));
+            constexpr int kGroup = !kArm64          ? (kTwoOn32 ? 2 : 1)
                                    : !Rule::kHybrid ? (N == 4 && Columns == 0 ? 2 : 4)
                                                     : kHybridGroup<L, N, Columns>;
             const int vectors = width / L::kLanes;
