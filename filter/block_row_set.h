@@ -45,6 +45,9 @@ template <class Pixel> struct BlockRowSet {
     // paired frames' lines of one row, which gain less from a row of a line's
     // rows together.
     Row twice = nullptr, twiceApart = nullptr;
+    // 2x at brightness 0, rows of black twice and of p twice, where the
+    // compiler's fill and rows are slower; null where they are not.
+    Row twiceBlack = nullptr;
 };
 
 struct BlockRowSets {

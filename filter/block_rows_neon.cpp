@@ -426,10 +426,15 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
             // two on the A53 model), but two at 4x with horizontal lines,
             // where four took up to 1.12 times the cycles on the A72 and N1
             // models.  On 32-bit ARM, whose 16 registers they outgrow, two
-            // only for 2x horizontal lines (1.19 times fewer cycles on the
-            // A53 model); elsewhere they took up to 1.35 times the cycles
-            // on the A72 model.
-            constexpr int kGroup = !kArm64 ? (N == 2 && Columns == 0 && !Rule::kHybrid ? 2 : 1)
+            // only at 2x (1.19 times fewer cycles on the A53 model with
+            // horizontal lines, 1.08 with vertical ones), with hybrid lines
+            // only for XRGB8888's horizontal ones (1.49 times fewer; RGB565's
+            // took more on every model, vertical ones 1.02 times more on the
+            // A72); at 3x and 4x they took up to 1.35 times the cycles on
+            // the A72 model.
+            constexpr bool kTwoOn32 =
+                N == 2 && (!Rule::kHybrid || (Columns == 0 && std::is_same_v<L, Lanes32>));
+            constexpr int kGroup = !kArm64          ? (kTwoOn32 ? 2 : 1)
                                    : !Rule::kHybrid ? (N == 4 && Columns == 0 ? 2 : 4)
                                                     : kHybridGroup<L, N, Columns>;
             const int vectors = width / L::kLanes;
@@ -452,7 +457,9 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
 
 // The rows of a pixel size, a line for each scale: horizontal lines, then
 // vertical ones for each count of dimmed columns.  One 2x horizontal row
-// draws every rule, hybrid lines too, as one 2x vertical row does.
+// draws every rule, hybrid lines too, as one 2x vertical row does.  On
+// 32-bit ARM it draws brightness 0 too, in 1.4 to 1.9 times fewer cycles
+// than the compiler's fill and rows on the A53, A72 and N1 models.
 template <class L>
 constexpr BlockRowSet<typename L::Pixel> kSet = {
     DrawLine<L, 2, 0>,
@@ -463,6 +470,8 @@ constexpr BlockRowSet<typename L::Pixel> kSet = {
     DrawLine<L, 4, 0>,
     {DrawLine<L, 4, 1>, DrawLine<L, 4, 2>, DrawLine<L, 4, 3>},
     DrawLine<L, 2, 0>,
+    nullptr,
+    kArm64 ? nullptr : DrawLine<L, 2, 0>,
 };
 
 } // namespace

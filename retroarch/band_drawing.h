@@ -54,8 +54,8 @@ typename BlockRowSet<typename Format::Pixel>::Row SetRow(const BlockRowSets *set
     if constexpr (N == 2) {
         if (look.hybrid) return look.vertical ? rows.hybridTwiceSplit : rows.hybridTwice;
         if (look.vertical) return rows.twiceSplit;
-        // Black rows are the compiler's fill, which no set's rows beat.
-        if (look.eighths == 0) return nullptr;
+        // Black rows are the compiler's fill, which only some sets' rows beat.
+        if (look.eighths == 0) return pattern.rowsPerLine == N ? rows.twiceBlack : nullptr;
         return pattern.rowsPerLine == N ? rows.twice : rows.twiceApart;
     }
     if constexpr (N == 3) return look.vertical ? rows.tripleSplit[look.dimmed - 1] : rows.triple;

@@ -165,7 +165,8 @@ void AddHandWrittenRows(std::vector<RowPair> &rows, const std::string &set,
                              {"QuadSplit2", rowSet.quadSplit[1], 4, 2},
                              {"QuadSplit3", rowSet.quadSplit[2], 4, 3},
                              {"Twice", rowSet.twice, 2, 0},
-                             {"TwiceApart", rowSet.twiceApart, 2, 0}};
+                             {"TwiceApart", rowSet.twiceApart, 2, 0},
+                             {"TwiceBlack", rowSet.twiceBlack, 2, 0}};
     const Pixel half = sizeof(Pixel) == 2 ? Pixel(0x7BEF) : Pixel(0x7F7F7F7F);
     const Pixel quarter = sizeof(Pixel) == 2 ? Pixel(0x39E7) : Pixel(0x3F3F3F3F);
     const Pixel eighth = sizeof(Pixel) == 2 ? Pixel(0x18E3) : Pixel(0x1F1F1F1F);
