@@ -183,13 +183,27 @@ template <class L, class Draw> void WithVectorRule(DimRule<typename L::Pixel> ru
     }
 }
 
-// Groups of vectors in flight with hybrid lines on aarch64, whose hybrid
-// step takes many registers: two for RGB565, whose 16-bit multiplies took
+// The vectors a turn of a line's rows takes, each with its own load and
+// rule, so that an in-order core (A53, A55) has other chains to issue while
+// one waits.  On aarch64 four (up to 1.5 times fewer cycles than two on the
+// A53 model), but two at 4x with horizontal lines, where four took up to
+// 1.12 times the cycles on the A72 and N1 models.  With hybrid lines, whose
+// step takes many registers, two for RGB565, whose 16-bit multiplies took
 // up to 1.3 times the cycles with four on the A72 model; four for XRGB8888
 // (1.4 to 1.7 times fewer cycles than two on the A53 model) but at 2x with
 // horizontal lines, where four took 1.09 times the cycles of two on N1.
-template <class L, int N, int Columns>
-constexpr int kHybridGroup = std::is_same_v<L, Lanes16> || (N == 2 && Columns == 0) ? 2 : 4;
+// On 32-bit ARM, whose 16 registers they outgrow, two only at 2x (1.19
+// times fewer cycles than one on the A53 model with horizontal lines, 1.08
+// with vertical ones), with hybrid lines only for XRGB8888's horizontal
+// ones (1.49 times fewer; RGB565's took more on every model, vertical ones
+// 1.02 times more on the A72); at 3x and 4x two took up to 1.35 times the
+// cycles on the A72 model.
+template <class L, int N, int Columns, bool Hybrid> constexpr int GroupOf() {
+    constexpr bool kRgb565 = std::is_same_v<L, Lanes16>;
+    if constexpr (!kArm64) return N == 2 && (!Hybrid || (Columns == 0 && !kRgb565)) ? 2 : 1;
+    if constexpr (!Hybrid) return N == 4 && Columns == 0 ? 2 : 4;
+    return kRgb565 || (N == 2 && Columns == 0) ? 2 : 4;
+}
 
 // Calls f(g) for each group g below G, written out: the compiler leaves a
 // loop over groups whose rule is long (the hybrid step) a loop, the vectors
@@ -378,14 +392,13 @@ void DrawWholeBlocks(const unsigned char *in, typename L::Pixel *dst, int vector
 }
 #endif
 
-// Draws a line's rows several vectors of source pixels at a time (fewer
-// with hybrid lines), then the others one by one, each row one store of
-// each vector's blocks: for vertical lines every row with the rule's pixels
-// in the first `Columns` columns of each block, for horizontal lines (no
-// columns) the dimmed rows all the rule's and the others all the pixels.
-// Vectors in flight give an in-order core (A53, A55) other chains to issue
-// while one waits on its load and rule. The last pixels first, one at a
-// time: with nothing after the vectors' loop that needs the line's rows,
+// Draws a line's rows a group of vectors of source pixels at a time
+// (GroupOf), then the others one by one, each row one store of each
+// vector's blocks: for vertical lines every row with the rule's pixels in
+// the first `Columns` columns of each block, for horizontal lines (no
+// columns) the dimmed rows all the rule's and the others all the pixels;
+// on 32-bit ARM a 4x line's whole block by DrawWholeBlocks.  The last
+// pixels first, one at a time: with nothing after the vectors' loop that needs the line's rows,
 // the compiler no longer sets their counts again in every turn of it.
 template <class L, int N, int Columns>
 void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineRows rows,
@@ -422,35 +435,22 @@ void DrawLine(const unsigned char *src, typename L::Pixel *dst, int width, LineR
                         StoreBlocks<L, N, Columns>(
                             reinterpret_cast<Pixel *>(row) + N * L::kLanes * g, d[g], p[g]);
             };
-            // Four groups on aarch64 (up to 1.5 times fewer cycles than
-            // two on the A53 model), but two at 4x with horizontal lines,
-            // where four took up to 1.12 times the cycles on the A72 and N1
-            // models.  On 32-bit ARM, whose 16 registers they outgrow, two
-            // only at 2x (1.19 times fewer cycles on the A53 model with
-            // horizontal lines, 1.08 with vertical ones), with hybrid lines
-            // only for XRGB8888's horizontal ones (1.49 times fewer; RGB565's
-            // took more on every model, vertical ones 1.02 times more on the
-            // A72); at 3x and 4x they took up to 1.35 times the cycles on
-            // the A72 model.
-            constexpr bool kTwoOn32 =
-                N == 2 && (!Rule::kHybrid || (Columns == 0 && std::is_same_v<L, Lanes32>));
-            constexpr int kGroup = !kArm64          ? (kTwoOn32 ? 2 : 1)
-                                   : !Rule::kHybrid ? (N == 4 && Columns == 0 ? 2 : 4)
-                                                    : kHybridGroup<L, N, Columns>;
+            constexpr int kGroup = GroupOf<L, N, Columns, Rule::kHybrid>();
             const int vectors = width / L::kLanes;
 #ifndef __aarch64__
             if constexpr (N == 4 && kWholeBlock<decltype(run)>) {
                 DrawWholeBlocks<L, N, Columns>(src, dst, vectors, run, vectorRule);
-                return;
-            }
+            } else
 #endif
-            const unsigned char *in = src;
-            const unsigned char *const end = src + 16 * size_t(vectors - vectors % kGroup);
-            Pixel *out = dst;
-            for (; in != end; in += 16 * kGroup, out += kGroup * N * L::kLanes)
-                draw(std::integral_constant<int, kGroup>(), in, out);
-            for (int v = 0; v < vectors % kGroup; ++v, in += 16, out += N * L::kLanes)
-                draw(std::integral_constant<int, 1>(), in, out);
+            {
+                const unsigned char *in = src;
+                const unsigned char *const end = src + 16 * size_t(vectors - vectors % kGroup);
+                Pixel *out = dst;
+                for (; in != end; in += 16 * kGroup, out += kGroup * N * L::kLanes)
+                    draw(std::integral_constant<int, kGroup>(), in, out);
+                for (int v = 0; v < vectors % kGroup; ++v, in += 16, out += N * L::kLanes)
+                    draw(std::integral_constant<int, 1>(), in, out);
+            }
         });
     });
 }

@@ -99,7 +99,10 @@ template <class Pixel, class Draw> void WithWordShape(DimRule<Pixel> rule, Draw 
 struct ChannelPair {
     int shift, bits;
 };
-template <class Pixel> constexpr ChannelPair kChannelPairs[] = {{11, 5}, {5, 6}, {0, 5}};
+// RGB565: each channel of both pixels; XRGB8888: the even bytes, the odd ones.
+template <class Pixel, class C = PixelChannels<Pixel>>
+constexpr ChannelPair kChannelPairs[] = {
+    {C::kShift[0], C::kBits[0]}, {C::kShift[1], C::kBits[1]}, {C::kShift[2], C::kBits[2]}};
 template <> constexpr ChannelPair kChannelPairs<uint32_t>[] = {{0, 8}, {8, 8}};
 
 // Each pair's halves, both channels in the low bits of their half.
